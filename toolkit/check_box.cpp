@@ -1,0 +1,35 @@
+#include "toolkit/check_box.h"
+
+namespace quellin::toolkit {
+
+CheckBox::CheckBox() : background_(::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE))) {}
+
+CheckBox::~CheckBox() {
+    // The window goes before the brush it paints with.
+    if (HWND hwnd = Handle()) {
+        Detach();
+        ::DestroyWindow(hwnd);
+    }
+    ::DeleteObject(background_);
+}
+
+void CheckBox::Place(HWND parent, int id, int x, int y, int width, int height) noexcept {
+    constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_MULTILINE | BS_AUTOCHECKBOX;
+    HWND hwnd = ::CreateWindowExW(0, L"BUTTON", text_.c_str(), style, x, y, width, height, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ModuleInstance(), nullptr);
+    Attach(hwnd);
+    if (hwnd) ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+}
+
+void CheckBox::OnReflectedCommand(WORD code) {
+    // The platform has already flipped the state when BN_CLICKED arrives.
+    if (code == BN_CLICKED) click.Fire();
+}
+
+HBRUSH CheckBox::OnCtlColor(HDC dc) noexcept {
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    return background_;
+}
+
+}  // namespace quellin::toolkit

@@ -1,0 +1,24 @@
+#include "ui/hotkey_toggle.h"
+
+namespace quellin {
+
+int ToggleWrapOnHotkey(WrapWindow& window, unsigned message, std::uintptr_t wParam) noexcept {
+    if (message != MESSAGE_HOTKEY) return 1;
+    WindowHandle box = nullptr;
+    if (wParam == HOTKEY_HORIZONTAL_WRAP)
+        box = window.HorizontalBoxWindow();
+    else if (wParam == HOTKEY_VERTICAL_WRAP)
+        box = window.VerticalBoxWindow();
+    else
+        return 1;
+
+    Platform& platform = window.Services();
+    if (box) {
+        const bool wasOn = platform.GetCheck(box) == CHECK_STATE_CHECKED;
+        platform.SetCheck(box, wasOn ? CHECK_STATE_UNCHECKED : CHECK_STATE_CHECKED);
+    }
+    SyncWrapTimer(window);
+    return 1;
+}
+
+}  // namespace quellin
