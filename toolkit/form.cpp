@@ -21,6 +21,7 @@ bool ModifierDown() {
 Form::Form() : icon_(::LoadIconW(ModuleInstance(), MAKEINTRESOURCEW(APPLICATION_ICON))) {}
 
 Form::~Form() {
+    if (Application* app = Application::Current(); app && app->mainWindow == this) app->mainWindow = nullptr;
     if (HWND hwnd = hwnd_) {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         hwnd_ = nullptr;

@@ -1,0 +1,110 @@
+// The global hotkeys: registration and the toggle, through the real loop steps.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/startup.h"
+#include "tests/win/support.h"
+#include "ui/hotkey_toggle.h"
+
+namespace quellin::testing {
+namespace {
+
+class HotkeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startup = std::make_unique<rg_qdl>();
+        startup->Start();
+        ASSERT_NE(app.mainWindow, nullptr);
+        Pump(app, 30);
+    }
+    void TearDown() override {
+        startup.reset();
+        DrainQueue();
+    }
+
+    void PostToThread(UINT message, WPARAM wParam) {
+        ::PostThreadMessageW(::GetCurrentThreadId(), message, wParam, MAKELPARAM(MOD_CONTROL, VK_F1));
+        Pump(app, 30);
+    }
+    rg_wdzhchk& window() { return startup->mainWindow; }
+    bool Checked(toolkit::CheckBox& box) { return ::SendMessageW(box.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    bool Polling() { return window().wrapTimer.Poll().Running(); }
+
+    TestApplication app;
+    std::unique_ptr<rg_qdl> startup;
+};
+
+TEST_F(HotkeyTest, BothCombinationsAreRegisteredForThisThread) {
+    // A second registration of a taken combination fails.
+    EXPECT_FALSE(::RegisterHotKey(nullptr, 1, MOD_CONTROL, VK_F1));
+    EXPECT_FALSE(::RegisterHotKey(nullptr, 2, MOD_CONTROL, VK_F2));
+    EXPECT_TRUE(::RegisterHotKey(nullptr, 3, MOD_CONTROL | MOD_SHIFT, VK_F1)) << "another combination is free";
+    ::UnregisterHotKey(nullptr, 3);
+}
+
+struct Press {
+    WPARAM id;
+    bool horizontal, vertical, polling;
+};
+
+TEST_F(HotkeyTest, EachPressFlipsItsBoxAndPollingFollows) {
+    const Press sequence[] = {
+        {HOTKEY_HORIZONTAL_WRAP, true, false, true},   // start
+        {HOTKEY_VERTICAL_WRAP, true, true, true},      // restart, both on
+        {HOTKEY_HORIZONTAL_WRAP, false, true, true},   // one left on
+        {HOTKEY_VERTICAL_WRAP, false, false, false},   // stop
+        {HOTKEY_VERTICAL_WRAP, false, true, true},
+        {HOTKEY_VERTICAL_WRAP, false, false, false},
+    };
+    int step = 0;
+    for (const Press& press : sequence) {
+        SCOPED_TRACE(step++);
+        PostToThread(WM_HOTKEY, press.id);
+        EXPECT_EQ(Checked(window().horizontalWrapBox), press.horizontal);
+        EXPECT_EQ(Checked(window().verticalWrapBox), press.vertical);
+        EXPECT_EQ(Polling(), press.polling);
+    }
+}
+
+TEST_F(HotkeyTest, OtherMessagesWithAHotkeyValueToggleNothing) {
+    for (UINT message : {UINT(WM_USER + 1), UINT(WM_TIMER), UINT(WM_COMMAND), UINT(WM_KEYDOWN)}) {
+        SCOPED_TRACE(message);
+        PostToThread(message, HOTKEY_HORIZONTAL_WRAP);
+        PostToThread(message, HOTKEY_VERTICAL_WRAP);
+        EXPECT_FALSE(Checked(window().horizontalWrapBox));
+        EXPECT_FALSE(Checked(window().verticalWrapBox));
+        EXPECT_FALSE(Polling());
+    }
+    PostToThread(WM_HOTKEY, 135101);  // between the two ids
+    EXPECT_FALSE(Checked(window().horizontalWrapBox));
+    EXPECT_FALSE(Checked(window().verticalWrapBox));
+}
+
+TEST_F(HotkeyTest, TimerTicksNeverToggle) {
+    PostToThread(WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP);
+    int ticks = 0;
+    Pump(app, 200, [&](const MSG& msg) { ticks += msg.message == WM_TIMER && msg.wParam == WRAP_TIMER_ID; });
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(Checked(window().horizontalWrapBox));
+    EXPECT_FALSE(Checked(window().verticalWrapBox));
+}
+
+TEST_F(HotkeyTest, HotkeyFiresNoClickEvent) {
+    // A click handler that ran would have been harmless here, but the box
+    // must report its new state at once and the other box must stay.
+    PostToThread(WM_HOTKEY, HOTKEY_VERTICAL_WRAP);
+    EXPECT_TRUE(Checked(window().verticalWrapBox));
+    EXPECT_FALSE(Checked(window().horizontalWrapBox));
+}
+
+TEST_F(HotkeyTest, AfterTheWindowIsClosedAPressChangesNothing) {
+    HWND box = window().horizontalWrapBox.Handle();
+    ::SendMessageW(window().Handle(), WM_CLOSE, 0, 0);
+    PostToThread(WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP);
+    EXPECT_FALSE(::IsWindow(box));
+    EXPECT_FALSE(Polling());
+}
+
+}  // namespace
+}  // namespace quellin::testing

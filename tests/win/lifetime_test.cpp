@@ -1,0 +1,182 @@
+// Start to end: the message loop, closing, exit codes and the startup guard.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/startup.h"
+#include "tests/win/support.h"
+#include "ui/hotkey_toggle.h"
+
+namespace quellin::testing {
+namespace {
+
+// The real startup object, with a script run when the loop first goes idle.
+class ScriptedStartup final : public rg_qdl {
+public:
+    std::function<void(ScriptedStartup&)> onFirstIdle;
+    int* idleCounter = nullptr;  // outlives the startup object
+    int idleCalls = 0;
+    int IdleHook(DWORD) override {
+        if (idleCounter) ++*idleCounter;
+        if (idleCalls++ == 0 && onFirstIdle) onFirstIdle(*this);
+        return 0;
+    }
+};
+
+int RunApplication(std::function<void(ScriptedStartup&)> script, int* idleCalls = nullptr) {
+    TestApplication app;
+    ScriptedStartup* made = nullptr;
+    int* counted = idleCalls;
+    app.makeStartup = [&] {
+        auto startup = std::make_unique<ScriptedStartup>();
+        startup->onFirstIdle = script;
+        startup->idleCounter = counted;
+        made = startup.get();
+        return startup;
+    };
+    const int code = app.Main();
+    DrainQueue();
+    return code;
+}
+
+TEST(Lifetime, ClosingTheWindowEndsTheLoopWithExitCode0) {
+    bool wasOpen = false;
+    const int code = RunApplication([&](ScriptedStartup& s) {
+        wasOpen = ::IsWindowVisible(s.mainWindow.Handle()) && WindowText(s.mainWindow.Handle()) == L"Quellinv1.1";
+        ::PostMessageW(s.mainWindow.Handle(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_TRUE(wasOpen);
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Lifetime, ClosingWhileWrappingEndsNormallyAndTheTimerIsGone) {
+    HWND timerWindow = nullptr;
+    const int code = RunApplication([&](ScriptedStartup& s) {
+        ::SendMessageW(s.mainWindow.horizontalWrapBox.Handle(), BM_CLICK, 0, 0);
+        timerWindow = s.mainWindow.wrapTimer.Handle();
+        ::PostMessageW(s.mainWindow.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(::IsWindow(timerWindow));
+    EXPECT_FALSE(::KillTimer(timerWindow, WRAP_TIMER_ID));
+}
+
+TEST(Lifetime, IdleLoopWaitsInsteadOfSpinning) {
+    // The loop sits idle for 300 ms until a thread timer closes the window;
+    // the idle hook runs once per idle period, not in a spin.
+    int idleCalls = 0;
+    const int code = RunApplication(
+        [](ScriptedStartup&) {
+            ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+                ::KillTimer(nullptr, id);
+                ::PostMessageW(toolkit::Application::Current()->mainWindow->Handle(), WM_CLOSE, 0, 0);
+            });
+        },
+        &idleCalls);
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(idleCalls, 1);
+    EXPECT_LE(idleCalls, 10);
+}
+
+TEST(Lifetime, HotkeyPostedBeforeTheLoopRunsIsHandledOnceItDoes) {
+    ::PostThreadMessageW(::GetCurrentThreadId(), WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP, MAKELPARAM(MOD_CONTROL, VK_F1));
+    bool checked = false, polling = false;
+    const int code = RunApplication([&](ScriptedStartup& s) {
+        checked = ::SendMessageW(s.mainWindow.horizontalWrapBox.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+        polling = s.mainWindow.wrapTimer.Poll().Running();
+        ::PostMessageW(s.mainWindow.Handle(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(polling);
+}
+
+// Runs the probe program and answers its exit code; onWindow sees the
+// process while it runs.
+DWORD RunProbe(const std::wstring& mode, const std::function<void(DWORD pid)>& whileRunning = {}) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"probe_app.exe";
+    std::wstring command = L"\"" + path + L"\" " + mode;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        ADD_FAILURE() << "cannot start probe_app.exe";
+        return 0xDEAD;
+    }
+    if (whileRunning) whileRunning(pi.dwProcessId);
+    if (::WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "probe did not end";
+        ::TerminateProcess(pi.hProcess, 0xDEAD);
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return code;
+}
+
+struct ErrorBox {
+    HWND hwnd = nullptr;
+    std::wstring caption, text;
+    bool errorIcon = false;
+    bool mainWindowExisted = true;
+};
+
+// Waits for the guard's box in the probe, reads it and presses OK.
+ErrorBox AnswerErrorBox(DWORD pid) {
+    ErrorBox box;
+    for (int i = 0; i < 200 && !box.hwnd; ++i) {
+        ::Sleep(50);
+        for (HWND w = ::FindWindowW(L"#32770", nullptr); w; w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(w, &owner);
+            // Only once the box is fully built and shown.
+            if (owner == pid && ::IsWindowVisible(w) && !WindowText(w).empty()) box.hwnd = w;
+        }
+    }
+    if (!box.hwnd) return box;
+    box.caption = WindowText(box.hwnd);
+    for (HWND c = ::GetWindow(box.hwnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (ClassName(c) != L"Static") continue;
+        if (::SendMessageW(c, STM_GETICON, 0, 0)) box.errorIcon = true;
+        if (!WindowText(c).empty()) box.text = WindowText(c);
+    }
+    box.mainWindowExisted = false;
+    for (HWND w = ::FindWindowW(L"QuellinForm", nullptr); w; w = ::FindWindowExW(nullptr, w, L"QuellinForm", nullptr)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner == pid) box.mainWindowExisted = true;
+    }
+    ::PostMessageW(box.hwnd, WM_COMMAND, IDOK, 0);
+    return box;
+}
+
+TEST(StartupGuard, ToolkitExceptionShowsCodeAndDescriptionThenExitsMinus1) {
+    ErrorBox box;
+    const DWORD code = RunProbe(L"toolkit-error", [&](DWORD pid) { box = AnswerErrorBox(pid); });
+    ASSERT_NE(box.hwnd, nullptr) << "no error box appeared";
+    EXPECT_EQ(box.caption, L"运行时异常");
+    EXPECT_EQ(box.text, L"俘获到异常,代码值为: 42, 描述为: 测试描述");
+    EXPECT_TRUE(box.errorIcon);
+    EXPECT_FALSE(box.mainWindowExisted);
+    EXPECT_EQ(code, 0xFFFFFFFFu);
+}
+
+TEST(StartupGuard, OtherExceptionShowsTheUnmanagedTextThenExitsMinus1) {
+    ErrorBox box;
+    const DWORD code = RunProbe(L"other-error", [&](DWORD pid) { box = AnswerErrorBox(pid); });
+    ASSERT_NE(box.hwnd, nullptr) << "no error box appeared";
+    EXPECT_EQ(box.caption, L"运行时异常");
+    EXPECT_EQ(box.text, L"程序在运行时抛出了未被管理的异常");
+    EXPECT_EQ(code, 0xFFFFFFFFu);
+}
+
+TEST(StartupGuard, NoMainWindowEndsQuietlyWithExitCode1) {
+    EXPECT_EQ(RunProbe(L"no-window"), 1u);
+}
+
+}  // namespace
+}  // namespace quellin::testing

@@ -1,0 +1,171 @@
+// The Win32 platform layer and the timer component against real Win32.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/win32/win32_platform.h"
+#include "tests/win/support.h"
+#include "toolkit/timer_component.h"
+
+namespace quellin::testing {
+namespace {
+
+TEST(Win32Platform, PointerMovesAreReadBackExactly) {
+    Platform& platform = SystemPlatform();
+    const int w = platform.ScreenWidth();
+    const int h = platform.ScreenHeight();
+    const Point targets[] = {{0, 0}, {w - 1, h - 1}, {w - 2, 7}, {1, h - 2}, {w / 2, h / 2}};
+    for (const Point& target : targets) {
+        platform.SetCursorPos(target.x, target.y);
+        Point read;
+        ASSERT_TRUE(platform.GetCursorPos(read));
+        EXPECT_EQ(read.x, target.x);
+        EXPECT_EQ(read.y, target.y);
+    }
+}
+
+TEST(Win32Platform, ScreenSizeIsThePrimaryScreen) {
+    Platform& platform = SystemPlatform();
+    int width = 0, height = 0;
+    if (!ExpectedScreen(width, height)) GTEST_SKIP() << "QUELLIN_SCREEN not set";
+    EXPECT_EQ(platform.ScreenWidth(), width);
+    EXPECT_EQ(platform.ScreenHeight(), height);
+}
+
+// A parent window that counts the notifications its children send.
+struct CommandCounter {
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) ++clicks;
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    static inline int clicks = 0;
+};
+
+HWND MakeParent() {
+    static const ATOM atom = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &CommandCounter::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"PlatformTestParent";
+        return ::RegisterClassW(&wc);
+    }();
+    (void)atom;
+    return ::CreateWindowExW(0, L"PlatformTestParent", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                             nullptr, ::GetModuleHandleW(nullptr), nullptr);
+}
+
+TEST(Win32Platform, CheckStateOfARealAutoCheckBoxWithoutClickNotification) {
+    HWND parent = MakeParent();
+    HWND box = ::CreateWindowExW(0, L"BUTTON", L"box", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 80, 16, parent,
+                                 reinterpret_cast<HMENU>(7), ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(box, nullptr);
+    Platform& platform = SystemPlatform();
+    CommandCounter::clicks = 0;
+
+    EXPECT_EQ(platform.GetCheck(box), CHECK_STATE_UNCHECKED);
+    platform.SetCheck(box, CHECK_STATE_CHECKED);
+    EXPECT_EQ(platform.GetCheck(box), CHECK_STATE_CHECKED);
+    platform.SetCheck(box, CHECK_STATE_UNCHECKED);
+    EXPECT_EQ(platform.GetCheck(box), CHECK_STATE_UNCHECKED);
+    EXPECT_EQ(CommandCounter::clicks, 0) << "BM_SETCHECK must not notify";
+
+    // A click, by contrast, flips the state first and then notifies.
+    ::SendMessageW(box, BM_CLICK, 0, 0);
+    EXPECT_EQ(platform.GetCheck(box), CHECK_STATE_CHECKED);
+    EXPECT_EQ(CommandCounter::clicks, 1);
+    ::DestroyWindow(parent);
+}
+
+struct TickCounter {
+    int ticks = 0;
+};
+int CountTick(TickCounter& counter) {
+    ++counter.ticks;
+    return 0;
+}
+
+class TimerComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parent = MakeParent();
+        owner = toolkit::MakeSelfReference(&counter);
+    }
+    void TearDown() override {
+        if (::IsWindow(parent)) ::DestroyWindow(parent);
+        DrainQueue();
+    }
+    // Pumps and records the ids of the timer messages addressed to the component.
+    std::vector<WPARAM> PumpTimerIds(toolkit::TimerComponent& timer, DWORD ms) {
+        std::vector<WPARAM> ids;
+        Pump(app, ms, [&](const MSG& msg) {
+            if (msg.message == WM_TIMER && msg.hwnd == timer.Handle()) ids.push_back(msg.wParam);
+        });
+        return ids;
+    }
+
+    TestApplication app;
+    HWND parent = nullptr;
+    TickCounter counter;
+    toolkit::OwnerReference<TickCounter> owner;
+};
+
+TEST_F(TimerComponentTest, TicksWithId1000WhileRunningAndStopsAtZero) {
+    toolkit::TimerComponent timer;
+    timer.SetInterval(10);  // no window yet: only stored
+    EXPECT_FALSE(timer.Poll().Running());
+    timer.Place(parent, 101, 53, 46, 32, 32);
+    ASSERT_NE(timer.Handle(), nullptr);
+    EXPECT_TRUE(timer.Poll().Running()) << "placing applies the stored interval";
+    EXPECT_FALSE(::IsWindowVisible(timer.Handle()));
+    timer.tick.Bind(&CountTick, owner);
+
+    const auto ids = PumpTimerIds(timer, 300);
+    EXPECT_GE(ids.size(), 5u);
+    for (WPARAM id : ids) EXPECT_EQ(id, WRAP_TIMER_ID);
+    EXPECT_EQ(counter.ticks, static_cast<int>(ids.size())) << "each timer message is one tick";
+
+    timer.SetInterval(0);
+    EXPECT_FALSE(timer.Poll().Running());
+    PumpTimerIds(timer, 30);  // a tick already queued may still arrive
+    const int settled = counter.ticks;
+    EXPECT_TRUE(PumpTimerIds(timer, 200).empty());
+    EXPECT_EQ(counter.ticks, settled);
+}
+
+TEST_F(TimerComponentTest, DestroyingTheWindowKillsTheTimer) {
+    toolkit::TimerComponent timer;
+    timer.Place(parent, 101, 53, 46, 32, 32);
+    timer.tick.Bind(&CountTick, owner);
+    timer.SetInterval(10);
+    HWND timerWindow = timer.Handle();
+    PumpTimerIds(timer, 50);
+
+    ::DestroyWindow(parent);
+    EXPECT_FALSE(timer.Poll().Running());
+    EXPECT_EQ(timer.Handle(), nullptr);
+    EXPECT_FALSE(::IsWindow(timerWindow));
+
+    // Setting an interval now only stores it.
+    timer.SetInterval(10);
+    EXPECT_FALSE(timer.Poll().Running());
+    const int before = counter.ticks;
+    Pump(app, 100);
+    EXPECT_EQ(counter.ticks, before);
+}
+
+TEST_F(TimerComponentTest, NoTickReachesAHandlerOnceTheOwnerIsEmptied) {
+    toolkit::TimerComponent timer;
+    timer.Place(parent, 101, 53, 46, 32, 32);
+    timer.tick.Bind(&CountTick, owner);
+    timer.SetInterval(10);
+    Pump(app, 60);
+    ASSERT_GT(counter.ticks, 0);
+
+    owner->object = nullptr;
+    const int before = counter.ticks;
+    Pump(app, 100);
+    EXPECT_EQ(counter.ticks, before);
+}
+
+}  // namespace
+}  // namespace quellin::testing

@@ -1,0 +1,37 @@
+// Helpers for the in-process Windows tests: pumping the real message loop's
+// steps for a while, and the screen size the run expects.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "toolkit/application.h"
+
+namespace quellin::testing {
+
+// Takes messages for about ms milliseconds and hands each to app.Dispatch,
+// as the application's loop does; observe sees each message first.
+void Pump(toolkit::Application& app, DWORD ms, const std::function<void(const MSG&)>& observe = {});
+
+// Removes every pending message, a quit message included.
+void DrainQueue();
+
+// The Xvfb screen the test script started, from QUELLIN_SCREEN ("801x601");
+// false when it is not set.
+bool ExpectedScreen(int& width, int& height);
+
+std::wstring WindowText(HWND hwnd);
+std::wstring ClassName(HWND hwnd);
+
+// An application whose startup object is made by a function.
+class TestApplication final : public toolkit::Application {
+public:
+    std::function<std::unique_ptr<toolkit::ProgramObject>()> makeStartup;
+
+private:
+    std::unique_ptr<toolkit::ProgramObject> CreateStartupObject() override { return makeStartup(); }
+};
+
+}  // namespace quellin::testing
