@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs every test: host tests (sanitizers), Windows tests under Wine at two
+# screen sizes, and the end-to-end suite against the real Quellin.exe.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+cd "$QUELLIN_ROOT"
+
+quellin_deps
+
+echo "== host tests"
+cmake --preset host >/dev/null
+cmake --build --preset host -j2
+ctest --preset host
+
+echo "== Windows build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j2
+
+prefix=$(mktemp -d /tmp/quellin-wine.XXXXXX)
+cleanup() { quellin_stop_wine; quellin_stop_xvfb; rm -rf "$prefix"; }
+trap cleanup EXIT
+
+first=1
+for screen in 801x601 1024x768; do
+    echo "== Windows tests under Wine, screen $screen"
+    quellin_xvfb "$screen"
+    if [ $first -eq 1 ]; then quellin_wine_prefix "$prefix"; first=0; fi
+    QUELLIN_SCREEN=$screen ctest --preset windows
+    quellin_stop_wine
+    quellin_stop_xvfb
+done
+
+echo "== end-to-end"
+tests/e2e/run.sh build/windows "$prefix"

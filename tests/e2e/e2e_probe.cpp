@@ -1,0 +1,115 @@
+// Reads and drives Quellin's window from another process, for the end-to-end
+// suite. Each command prints one line (or one line per window) and exits 0,
+// or exits 1 when the window is not there.
+//   list                 pid h v iconic    for every Quellin window
+//   box PID ID           x y               screen centre of a check box
+//   closebutton PID      x y               a point of the caption's close button
+//   caption PID          x y               a point of the caption, left of its buttons
+//   minimize PID | restore PID
+//   screen               w h               the primary screen as programs see it
+//   foreground           pid class         of the foreground window
+//   errorbox PID         1 when PID shows a dialog box, else 0
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<HWND> QuellinWindows() {
+    std::vector<HWND> found;
+    for (HWND w = ::FindWindowW(L"QuellinForm", L"Quellinv1.1"); w;
+         w = ::FindWindowExW(nullptr, w, L"QuellinForm", L"Quellinv1.1"))
+        found.push_back(w);
+    return found;
+}
+
+DWORD Pid(HWND w) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(w, &pid);
+    return pid;
+}
+
+HWND WindowOf(DWORD pid) {
+    for (HWND w : QuellinWindows())
+        if (Pid(w) == pid) return w;
+    return nullptr;
+}
+
+int Checked(HWND w, int id) {
+    return ::SendMessageW(::GetDlgItem(w, id), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return 2;
+    const std::wstring command = argv[1];
+    const DWORD pid = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 0;
+
+    if (command == L"list") {
+        for (HWND w : QuellinWindows())
+            std::printf("%lu %d %d %d\n", Pid(w), Checked(w, 102), Checked(w, 103), ::IsIconic(w) ? 1 : 0);
+        return 0;
+    }
+    if (command == L"foreground") {
+        HWND w = ::GetForegroundWindow();
+        wchar_t name[128] = {};
+        ::GetClassNameW(w, name, 128);
+        std::printf("%lu %ls\n", Pid(w), name);
+        return 0;
+    }
+    if (command == L"screen") {
+        std::printf("%d %d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+        return 0;
+    }
+    if (command == L"errorbox") {
+        int shown = 0;
+        for (HWND w = ::FindWindowW(L"#32770", nullptr); w; w = ::FindWindowExW(nullptr, w, L"#32770", nullptr))
+            shown |= Pid(w) == pid;
+        std::printf("%d\n", shown);
+        return 0;
+    }
+
+    HWND w = WindowOf(pid);
+    if (!w) return 1;
+    if (command == L"box" && argc > 3) {
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(w, static_cast<int>(std::wcstol(argv[3], nullptr, 10))), &r);
+        // The square of the box sits at the left end of the control.
+        std::printf("%ld %ld\n", r.left + 6, (r.top + r.bottom) / 2);
+        return 0;
+    }
+    if (command == L"caption") {
+        RECT r;
+        ::GetWindowRect(w, &r);
+        POINT client{0, 0};
+        ::ClientToScreen(w, &client);
+        std::printf("%ld %ld\n", client.x + 40, (r.top + client.y) / 2);
+        return 0;
+    }
+    if (command == L"closebutton") {
+        RECT r;
+        ::GetWindowRect(w, &r);
+        POINT client{0, 0};
+        ::ClientToScreen(w, &client);
+        const int y = (r.top + client.y) / 2;  // middle of the caption
+        for (int x = r.right - 1; x > r.left; --x)
+            if (::SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                std::printf("%d %d\n", x - 4, y);
+                return 0;
+            }
+        return 1;
+    }
+    if (command == L"minimize") {
+        ::ShowWindow(w, SW_MINIMIZE);
+        return 0;
+    }
+    if (command == L"restore") {
+        ::ShowWindow(w, SW_RESTORE);
+        return 0;
+    }
+    return 2;
+}

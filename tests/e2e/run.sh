@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# End-to-end suite: the real Quellin.exe under Wine on a private Xvfb, driven
+# only from outside, as a user would: X pointer and keys from xdotool, and
+# e2e_probe.exe (our own helper, another process) to read the window.
+#
+# Why a Wine virtual desktop covering the whole Xvfb screen: on a bare X root,
+# Wine re-reads the X pointer at most every 100 ms after the last cursor
+# change, so a pointer that X put on an edge would be seen late, and global
+# hotkeys only reach Wine while a Wine window has the X keyboard focus. Inside
+# a desktop of the screen's size Wine sees every X motion at once, keys reach
+# it once the desktop window has the X focus, and desktop coordinates equal
+# screen coordinates, as on a real Windows desktop.
+#
+# Usage: tests/e2e/run.sh BUILD_DIR [WINEPREFIX]
+set -u
+source "$(dirname "$0")/../../scripts/lib.sh"
+
+BUILD=$(cd "${1:-build/windows}" && pwd)
+EXE=$BUILD/Quellin.exe
+PROBE=$BUILD/tests/e2e/e2e_probe.exe
+WORK=$(mktemp -d /tmp/quellin-e2e.XXXXXX)
+SHOTS=$QUELLIN_ROOT/build
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); echo "PASS $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
+# check NAME EXPECTED ACTUAL
+check() { if [ "$2" = "$3" ]; then pass "$1"; else fail "$1" "expected '$2', got '$3'"; fi; }
+
+probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+pids() { probe list | awk '{print $1}' | sort; }
+# state PID: "h v iconic" of that copy's window
+state() { probe list | awk -v p="$1" '$1 == p {print $2, $3, $4}'; }
+# await_state NAME PID EXPECTED: the state settles within two seconds
+await_state() {
+    local s=""
+    for _ in $(seq 20); do
+        s=$(state "$2")
+        [ "$s" = "$3" ] && break
+        sleep 0.1
+    done
+    check "$1" "$3" "$s"
+}
+pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2/'; }
+# pushed X Y: puts the X pointer there and answers where it ends after the
+# program had ten poll periods and more to act
+pushed() { xdotool mousemove -- "$1" "$2"; sleep 0.25; pointer; }
+click_box() { local x y; read -r x y < <(probe box "$1" "$2"); xdotool mousemove "$x" "$y" click 1; }
+focus_desktop() { xdotool windowfocus "$(xdotool search --name 'Wine desktop' | head -1)" 2>/dev/null; }
+
+# start_copy LABEL: starts Quellin.exe, records its exit code in WORK/exit.LABEL
+# and prints the Windows pid of its window.
+start_copy() {
+    local before after new
+    before=$(pids)
+    (wine "$EXE"; echo $? >"$WORK/exit.$1") >/dev/null 2>&1 &
+    for _ in $(seq 100); do
+        after=$(pids)
+        new=$(comm -13 <(echo "$before") <(echo "$after") | head -1)
+        [ -n "$new" ] && { echo "$new"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# exit_code LABEL: waits up to five seconds for that copy to end
+exit_code() {
+    for _ in $(seq 50); do [ -s "$WORK/exit.$1" ] && { cat "$WORK/exit.$1"; return; }; sleep 0.1; done
+    echo "still running"
+}
+
+suite() {
+    local size=$1 W=${1%x*} H=${1#*x}
+    echo "== end-to-end on a ${size} screen"
+    quellin_xvfb "$size"
+        # Every program of the prefix joins one desktop, opened once with the
+    # screen's size (a name per size: Wine keeps a desktop's last mode), and
+    # kept from holding any caller's stdout.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "quellin$size" /f >/dev/null 2>&1
+    wine explorer /desktop="quellin$size,$size" >/dev/null 2>&1 &
+    for _ in $(seq 100); do xdotool search --name 'Wine desktop' >/dev/null 2>&1 && break; sleep 0.1; done
+    check "$size desktop covers the screen" "$W $H" "$(probe screen)"
+    wine notepad >/dev/null 2>&1 &
+    sleep 1
+    focus_desktop
+    # Keyboard auto-repeat after 500 ms, then every 500 ms: holding a key
+    # for 0.75 s gives two presses, for 1.25 s three.
+    xset r rate 500 2
+    rm -f "$WORK"/exit.*
+
+    local first
+    first=$(start_copy first) || { fail "$size start" "no window appeared"; return; }
+    check "$size start: both boxes unchecked" "0 0 0" "$(state "$first")"
+    check "$size start: no message box" "0" "$(probe errorbox "$first")"
+
+    click_box "$first" 102
+    await_state "$size click left-right box" "$first" "1 0 0"
+    check "$size x=0 wraps to W-2" "$((W - 2)) 300" "$(pushed 0 300)"
+    check "$size x=W-1 wraps to 1" "1 250" "$(pushed $((W - 1)) 250)"
+    check "$size top row left alone with up-down off" "400 0" "$(pushed 400 0)"
+    check "$size one pixel inside stays" "1 300" "$(pushed 1 300)"
+
+    click_box "$first" 103
+    await_state "$size click up-down box" "$first" "1 1 0"
+    check "$size y=0 wraps to H-2" "400 $((H - 2))" "$(pushed 400 0)"
+    check "$size y=H-1 wraps to 1" "500 1" "$(pushed 500 $((H - 1)))"
+    check "$size corner (0,0) crosses diagonally" "$((W - 2)) $((H - 2))" "$(pushed 0 0)"
+    check "$size corner (W-1,H-1) crosses diagonally" "1 1" "$(pushed $((W - 1)) $((H - 1)))"
+
+    xdotool mousemove $((W - 20)) $((H - 20))
+    sleep 0.3
+    import -window root "$WORK/root.png"
+    local shot="$SHOTS/e2e-window-$size.png"
+    convert "$WORK/root.png" -crop 260x140+$(((W - 260) / 2))+$(((H - 140) / 2)) +repage "$shot"
+    # The check-box texts are drawn: dark pixels in the label area.
+    local ink
+    ink=$(convert "$shot" -crop 120x60+110+50 -colorspace gray -threshold 50% -negate -format '%[fx:mean>0.02]' info:)
+    check "$size screenshot with both boxes checked shows the texts ($shot)" "1" "$ink"
+
+    click_box "$first" 102
+    click_box "$first" 103
+    await_state "$size both boxes off again" "$first" "0 0 0"
+    check "$size nothing wraps with both off" "0 300" "$(pushed 0 300)"
+
+    # Hotkeys while another program is active.
+    xdotool mousemove 40 100 click 1
+    sleep 0.3
+    check "$size notepad is the active program" "Notepad" "$(probe foreground | awk '{print $2}')"
+    focus_desktop
+    xdotool key ctrl+F1
+    await_state "$size Ctrl+F1 from notepad" "$first" "1 0 0"
+    check "$size hotkey polling wraps" "$((W - 2)) 300" "$(pushed 0 300)"
+    xdotool key ctrl+F2
+    await_state "$size Ctrl+F2 from notepad" "$first" "1 1 0"
+    xdotool key ctrl+F1
+    await_state "$size Ctrl+F1 again" "$first" "0 1 0"
+    xdotool key ctrl+F2
+    await_state "$size Ctrl+F2 again" "$first" "0 0 0"
+    check "$size nothing wraps after hotkeys off" "0 300" "$(pushed 0 300)"
+
+    probe minimize "$first"
+    await_state "$size minimised" "$first" "0 0 1"
+    xdotool key ctrl+F2
+    await_state "$size Ctrl+F2 while minimised" "$first" "0 1 1"
+    check "$size wraps while minimised" "400 $((H - 2))" "$(pushed 400 0)"
+    xdotool key ctrl+F2
+    await_state "$size Ctrl+F2 off while minimised" "$first" "0 0 1"
+
+    xdotool key ctrl+shift+F1 ctrl+alt+F1 F1 shift+F2 F2
+    sleep 0.3
+    check "$size other combinations toggle nothing" "0 0 1" "$(state "$first")"
+
+    xdotool keydown ctrl keydown F1 sleep 0.75 keyup F1 keyup ctrl
+    await_state "$size holding Ctrl+F1 for two presses" "$first" "0 0 1"
+    xdotool keydown ctrl keydown F1 sleep 1.25 keyup F1 keyup ctrl
+    await_state "$size holding Ctrl+F1 for three presses" "$first" "1 0 1"
+    xdotool key ctrl+F1
+    await_state "$size Ctrl+F1 off" "$first" "0 0 1"
+
+    # A second copy: its registrations fail quietly, the hotkeys stay with the first.
+    local second
+    second=$(start_copy second) || { fail "$size second copy" "no window appeared"; return; }
+    sleep 0.5
+    check "$size second copy shows no message box" "0" "$(probe errorbox "$second")"
+    focus_desktop
+    xdotool key ctrl+F1
+    await_state "$size Ctrl+F1 toggles the first copy" "$first" "1 0 1"
+    check "$size and not the second" "0 0 0" "$(state "$second")"
+    click_box "$second" 103
+    await_state "$size second copy's box works by mouse" "$second" "0 1 0"
+    check "$size the first copy keeps its state" "1 0 1" "$(state "$first")"
+    local x y
+    read -r x y < <(probe closebutton "$second")
+    xdotool mousemove "$x" "$y" click 1
+    check "$size caption close button: exit code 0" "0" "$(exit_code second)"
+    check "$size first copy still polls" "$((W - 2)) 300" "$(pushed 0 300)"
+
+    # Alt+F4 goes to the active window: restore and activate ours with a
+    # click on its caption first.
+    probe restore "$first"
+    read -r x y < <(probe caption "$first")
+    xdotool mousemove "$x" "$y" click 1
+    sleep 0.3
+    check "$size our window is active" "$first QuellinForm" "$(probe foreground)"
+    xdotool key alt+F4
+    check "$size Alt+F4: exit code 0" "0" "$(exit_code first)"
+    check "$size window gone" "" "$(state "$first")"
+    check "$size pointer no longer wraps" "0 300" "$(pushed 0 300)"
+
+    quellin_stop_wine
+    quellin_stop_xvfb
+}
+
+new_prefix=""
+if [ -n "${2:-}" ]; then export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; else new_prefix=1; fi
+cleanup() { quellin_stop_wine; quellin_stop_xvfb; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+for size in 801x601 1024x768; do
+    if [ -n "$new_prefix" ]; then quellin_xvfb "$size"; quellin_wine_prefix; quellin_stop_wine; quellin_stop_xvfb; new_prefix=""; fi
+    suite "$size"
+done
+
+echo "e2e: $passed passed, $failed failed"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
