@@ -43,6 +43,9 @@ quellin_wine_prefix() {
     export WINEPREFIX=${1:-$(mktemp -d /tmp/quellin-wine.XXXXXX)}
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wineboot -i >/dev/null 2>&1
+    # Debian's wine leaves its own fonts (Marlett for the caption buttons,
+    # Tahoma) outside the prefix's font folder.
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     local link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
     for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
         wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1

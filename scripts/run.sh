@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds Quellin.exe and starts it under Wine.
+#  - With $DISPLAY set: on that display, in your usual Wine prefix.
+#  - Without: on a private Xvfb inside a Wine virtual desktop, with a
+#    screenshot in build/screenshot.png; it keeps running until stopped.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+cd "$QUELLIN_ROOT"
+
+quellin_deps
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target Quellin -j2
+exe=$QUELLIN_ROOT/build/windows/Quellin.exe
+
+if [ -n "${DISPLAY:-}" ]; then
+    export WINEDEBUG=-all
+    exec wine "$exe"
+fi
+
+size=1024x768
+quellin_xvfb "$size"
+prefix=$QUELLIN_ROOT/build/wine-prefix
+if [ -d "$prefix" ]; then
+    export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+else
+    mkdir -p "$prefix"
+    quellin_wine_prefix "$prefix"
+fi
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "quellin$size" /f >/dev/null 2>&1
+setsid wine explorer /desktop="quellin$size,$size" >/dev/null 2>&1 < /dev/null &
+for _ in $(seq 100); do xdotool search --name 'Wine desktop' >/dev/null 2>&1 && break; sleep 0.1; done
+setsid wine "$exe" >/dev/null 2>&1 < /dev/null &
+for _ in $(seq 100); do xdotool search --name 'Quellinv1.1' >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 1
+import -window root build/screen.png
+convert build/screen.png -crop 240x130+392+319 +repage build/screenshot.png
+rm -f build/screen.png
+cat <<EOT
+Quellin is running on the private display $DISPLAY (Xvfb pid $QUELLIN_XVFB_PID).
+Screenshot: build/screenshot.png
+Drive it:   DISPLAY=$DISPLAY xdotool ...
+Stop it:    WINEPREFIX=$prefix wineserver -k; kill $QUELLIN_XVFB_PID
+EOT
