@@ -32,8 +32,12 @@ quellin_xvfb() {
 }
 
 quellin_stop_xvfb() {
-    [ -n "${QUELLIN_XVFB_PID:-}" ] && kill "$QUELLIN_XVFB_PID" 2>/dev/null && wait "$QUELLIN_XVFB_PID" 2>/dev/null
+    if [ -n "${QUELLIN_XVFB_PID:-}" ]; then
+        kill "$QUELLIN_XVFB_PID" 2>/dev/null
+        wait "$QUELLIN_XVFB_PID" 2>/dev/null
+    fi
     QUELLIN_XVFB_PID=""
+    return 0
 }
 
 # quellin_wine_prefix [DIR]: a fresh private Wine prefix (about 10 s), with
