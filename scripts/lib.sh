@@ -62,7 +62,7 @@ quellin_wine_prefix() {
 # the registry and gone, so that the next start sees what was written.
 quellin_stop_wine() {
     [ -n "${WINEPREFIX:-}" ] || return 0
-    wineserver -k 2>/dev/null
-    timeout 30 wineserver -w 2>/dev/null
+    wineserver -k 2>/dev/null || true
+    timeout 30 wineserver -w 2>/dev/null || true
     true
 }
