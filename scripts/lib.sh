@@ -66,3 +66,20 @@ quellin_stop_wine() {
     timeout 30 wineserver -w 2>/dev/null || true
     true
 }
+
+# quellin_desktop WxH: opens a Wine virtual desktop covering the screen, which
+# every later program of the prefix joins. Inside it Wine sees each X pointer
+# motion at once and keys reach it once the desktop has the X focus. A name
+# per size, since Wine keeps a desktop's last display mode; one desktop at a
+# time, and it holds no caller's stdout.
+quellin_desktop() {
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "quellin$1" /f >/dev/null 2>&1
+    setsid wine explorer /desktop="quellin$1,$1" >/dev/null 2>&1 </dev/null &
+    for _ in $(seq 100); do xdotool search --name 'Wine desktop' >/dev/null 2>&1 && return 0; sleep 0.1; done
+    echo "the Wine desktop did not open" >&2
+    return 1
+}
+
+quellin_focus_desktop() {
+    xdotool windowfocus "$(xdotool search --name 'Wine desktop' | head -1)" 2>/dev/null || true
+}

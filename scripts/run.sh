@@ -26,9 +26,7 @@ else
     mkdir -p "$prefix"
     quellin_wine_prefix "$prefix"
 fi
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "quellin$size" /f >/dev/null 2>&1
-setsid wine explorer /desktop="quellin$size,$size" >/dev/null 2>&1 < /dev/null &
-for _ in $(seq 100); do xdotool search --name 'Wine desktop' >/dev/null 2>&1 && break; sleep 0.1; done
+quellin_desktop "$size"
 setsid wine "$exe" >/dev/null 2>&1 < /dev/null &
 for _ in $(seq 100); do xdotool search --name 'Quellinv1.1' >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 1

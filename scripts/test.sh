@@ -20,14 +20,16 @@ prefix=$(mktemp -d /tmp/quellin-wine.XXXXXX)
 cleanup() { quellin_stop_wine; quellin_stop_xvfb; rm -rf "$prefix"; }
 trap cleanup EXIT
 
-first=1
+# The soak runs once; everything else at both sizes (one of them odd).
+labels=()
 for screen in 801x601 1024x768; do
     echo "== Windows tests under Wine, screen $screen"
     quellin_xvfb "$screen"
-    if [ $first -eq 1 ]; then quellin_wine_prefix "$prefix"; first=0; fi
-    QUELLIN_SCREEN=$screen ctest --preset windows
+    [ ${#labels[@]} -eq 0 ] && quellin_wine_prefix "$prefix"
+    QUELLIN_SCREEN=$screen ctest --preset windows "${labels[@]}"
     quellin_stop_wine
     quellin_stop_xvfb
+    labels=(-LE soak)
 done
 
 echo "== end-to-end"

@@ -13,6 +13,20 @@ namespace {
 
 Application* current = nullptr;
 
+// Decimal text of a number, without pulling the C library's formatting in.
+std::wstring Decimal(int value) {
+    wchar_t digits[12];
+    wchar_t* end = digits + 12;
+    wchar_t* p = end;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--p = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *--p = L'-';
+    return std::wstring(p, end);
+}
+
 // An OLE message filter that never shows the busy or not-responding dialogs.
 class QuietMessageFilter final : public IMessageFilter {
 public:
@@ -90,7 +104,7 @@ int Application::StartGuarded(UserApplication& startup) {
     try {
         return startup.Start();
     } catch (const ToolkitError& error) {
-        ShowStartupError(L"俘获到异常,代码值为: " + std::to_wstring(error.code) + L", 描述为: " + error.description);
+        ShowStartupError(L"俘获到异常,代码值为: " + Decimal(error.code) + L", 描述为: " + error.description);
     } catch (...) {
         ShowStartupError(L"程序在运行时抛出了未被管理的异常");
     }

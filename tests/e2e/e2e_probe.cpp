@@ -7,6 +7,9 @@
 //   caption PID          x y               a point of the caption, left of its buttons
 //   minimize PID | restore PID
 //   screen               w h               the primary screen as programs see it
+//   resize W H           changes the display mode (the virtual desktop's size)
+//   clip L T R B MS      confines the pointer to that rectangle for MS milliseconds
+//   close PID            posts WM_CLOSE to that copy's window
 //   foreground           pid class         of the foreground window
 //   errorbox PID         1 when PID shows a dialog box, else 0
 #include <windows.h>
@@ -65,6 +68,22 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%d %d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
         return 0;
     }
+    if (command == L"resize" && argc > 3) {
+        DEVMODEW mode{};
+        mode.dmSize = sizeof mode;
+        mode.dmPelsWidth = std::wcstoul(argv[2], nullptr, 10);
+        mode.dmPelsHeight = std::wcstoul(argv[3], nullptr, 10);
+        mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+        return ::ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
+    }
+    if (command == L"clip" && argc > 6) {
+        RECT r{std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10),
+               std::wcstol(argv[5], nullptr, 10)};
+        if (!::ClipCursor(&r)) return 1;
+        ::Sleep(std::wcstoul(argv[6], nullptr, 10));
+        ::ClipCursor(nullptr);
+        return 0;
+    }
     if (command == L"errorbox") {
         int shown = 0;
         for (HWND w = ::FindWindowW(L"#32770", nullptr); w; w = ::FindWindowExW(nullptr, w, L"#32770", nullptr))
@@ -105,6 +124,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"minimize") {
         ::ShowWindow(w, SW_MINIMIZE);
+        return 0;
+    }
+    if (command == L"close") {
+        ::PostMessageW(w, WM_CLOSE, 0, 0);
         return 0;
     }
     if (command == L"restore") {

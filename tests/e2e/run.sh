@@ -47,7 +47,6 @@ pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2
 # program had ten poll periods and more to act
 pushed() { xdotool mousemove -- "$1" "$2"; sleep 0.25; pointer; }
 click_box() { local x y; read -r x y < <(probe box "$1" "$2"); xdotool mousemove "$x" "$y" click 1; }
-focus_desktop() { xdotool windowfocus "$(xdotool search --name 'Wine desktop' | head -1)" 2>/dev/null; }
 
 # start_copy LABEL: starts Quellin.exe, records its exit code in WORK/exit.LABEL
 # and prints the Windows pid of its window.
@@ -73,16 +72,11 @@ suite() {
     local size=$1 W=${1%x*} H=${1#*x}
     echo "== end-to-end on a ${size} screen"
     quellin_xvfb "$size"
-        # Every program of the prefix joins one desktop, opened once with the
-    # screen's size (a name per size: Wine keeps a desktop's last mode), and
-    # kept from holding any caller's stdout.
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "quellin$size" /f >/dev/null 2>&1
-    wine explorer /desktop="quellin$size,$size" >/dev/null 2>&1 &
-    for _ in $(seq 100); do xdotool search --name 'Wine desktop' >/dev/null 2>&1 && break; sleep 0.1; done
+    quellin_desktop "$size"
     check "$size desktop covers the screen" "$W $H" "$(probe screen)"
     wine notepad >/dev/null 2>&1 &
     sleep 1
-    focus_desktop
+    quellin_focus_desktop
     # Keyboard auto-repeat after 500 ms, then every 500 ms: holding a key
     # for 0.75 s gives two presses, for 1.25 s three.
     xset r rate 500 2
@@ -126,7 +120,7 @@ suite() {
     xdotool mousemove 40 100 click 1
     sleep 0.3
     check "$size notepad is the active program" "Notepad" "$(probe foreground | awk '{print $2}')"
-    focus_desktop
+    quellin_focus_desktop
     xdotool key ctrl+F1
     await_state "$size Ctrl+F1 from notepad" "$first" "1 0 0"
     check "$size hotkey polling wraps" "$((W - 2)) 300" "$(pushed 0 300)"
@@ -162,13 +156,38 @@ suite() {
     second=$(start_copy second) || { fail "$size second copy" "no window appeared"; return; }
     sleep 0.5
     check "$size second copy shows no message box" "0" "$(probe errorbox "$second")"
-    focus_desktop
+    quellin_focus_desktop
     xdotool key ctrl+F1
     await_state "$size Ctrl+F1 toggles the first copy" "$first" "1 0 1"
     check "$size and not the second" "0 0 0" "$(state "$second")"
     click_box "$second" 103
     await_state "$size second copy's box works by mouse" "$second" "0 1 0"
     check "$size the first copy keeps its state" "1 0 1" "$(state "$first")"
+    # Both copies polling side by side stay stable: a wrapped pointer is no
+    # longer on an edge for either.
+    click_box "$second" 102
+    await_state "$size second copy polls too" "$second" "1 1 0"
+    check "$size two copies wrap once" "$((W - 2)) 300" "$(pushed 0 300)"
+    sleep 0.3
+    check "$size and the pointer stays" "$((W - 2)) 300" "$(pointer)"
+
+    # A move clipped by another program is not retried, and nothing breaks.
+    probe clip 0 0 400 $((H - 1)) 1500 &
+    local clipper=$!
+    sleep 0.5
+    check "$size clipped move lands at the clip edge" "399 300" "$(pushed 0 300)"
+    wait "$clipper"
+    check "$size wrapping works again once the clip is gone" "$((W - 2)) 300" "$(pushed 0 300)"
+
+    # A change of the primary screen's size applies from the next tick.
+    probe resize 640 480
+    check "$size resized screen" "640 480" "$(probe screen)"
+    check "$size new right edge wraps" "1 200" "$(pushed 639 200)"
+    check "$size new left edge wraps to the new W-2" "638 200" "$(pushed 0 200)"
+    probe resize "$W" "$H"
+    check "$size screen size restored" "$W $H" "$(probe screen)"
+    check "$size old size applies again" "$((W - 2)) 300" "$(pushed 0 300)"
+
     local x y
     read -r x y < <(probe closebutton "$second")
     xdotool mousemove "$x" "$y" click 1
