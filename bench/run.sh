@@ -47,14 +47,28 @@ ticks_over_10s() {
     echo
 }
 
-setsid wine "$exe" >/dev/null 2>&1 </dev/null &
+# Quellin with Wine's message trace, to count the timer messages it takes.
+WINEDEBUG=trace+msg setsid wine "$exe" >/dev/null 2>"$prefix/msg.log" </dev/null &
 for _ in $(seq 100); do [ -n "$(probe list)" ] && break; sleep 0.1; done
 pid=$(probe list | awk '{print $1}')
+# Rest the pointer on the bare desktop: over a check box, Wine's own mouse
+# tracking for the box's hot state polls with a system timer.
+xdotool mousemove 780 580
 sleep 2
 echo
 echo "## Idle cost (CPU clock ticks of $(getconf CLK_TCK)/s, over 10 s)"
+mark=$(wc -l <"$prefix/msg.log")
 read -r idle idleServer < <(ticks_over_10s 'Quellin.exe' 'wineserver')
-echo "both switches off: Quellin $idle, wineserver $idleServer"
+timers=$(tail -n +"$((mark + 1))" "$prefix/msg.log" | grep -c 'WM_TIMER' || true)
+echo "both switches off: Quellin $idle, wineserver $idleServer; WM_TIMER messages taken: $timers"
+probe close "$pid"
+sleep 1
+
+# The rest without the trace, which would cost time of its own.
+setsid wine "$exe" >/dev/null 2>&1 </dev/null &
+for _ in $(seq 100); do [ -n "$(probe list)" ] && break; sleep 0.1; done
+pid=$(probe list | awk '{print $1}')
+sleep 1
 xdotool key ctrl+F1
 sleep 1
 read -r one oneServer < <(ticks_over_10s 'Quellin.exe' 'wineserver')
