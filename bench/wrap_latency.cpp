@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     const int h = DisplayHeight(display, DefaultScreen(display));
 
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> phase(0, 10000);       // microseconds
+    std::uniform_int_distribution<int> phase(0, 10000);  // microseconds
     std::uniform_int_distribution<int> along(h / 4, h * 3 / 4);
     std::vector<double> latencies;
     int timeouts = 0;
@@ -57,10 +57,14 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
         int x = 0, y = 0;
         const int a = along(random);
-        if (!std::strcmp(edge, "left")) x = 0, y = a;
-        else if (!std::strcmp(edge, "right")) x = w - 1, y = a;
-        else if (!std::strcmp(edge, "top")) x = a, y = 0;
-        else x = a, y = h - 1;
+        if (!std::strcmp(edge, "left"))
+            x = 0, y = a;
+        else if (!std::strcmp(edge, "right"))
+            x = w - 1, y = a;
+        else if (!std::strcmp(edge, "top"))
+            x = a, y = 0;
+        else
+            x = a, y = h - 1;
 
         XWarpPointer(display, None, root, 0, 0, 0, 0, x, y);
         XSync(display, False);
@@ -88,8 +92,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%-6s %5zu %8.2f %8.2f %8.2f %8.2f %8.2f %4d\n", edge, latencies.size(), sum / latencies.size(),
-                Percentile(latencies, 0.5), Percentile(latencies, 0.9), Percentile(latencies, 0.99),
-                latencies.back(), timeouts);
+                Percentile(latencies, 0.5), Percentile(latencies, 0.9), Percentile(latencies, 0.99), latencies.back(),
+                timeouts);
     XCloseDisplay(display);
     return 0;
 }

@@ -2,10 +2,10 @@
 // guard, the message loop and shutdown.
 #pragma once
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
-
-#include <windows.h>
 
 namespace quellin::toolkit {
 

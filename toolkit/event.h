@@ -26,9 +26,7 @@ public:
     // The handler may take the owner or any base of it.
     template <class T, class Target>
     void Bind(int (*handler)(Target&), OwnerReference<T> owner) {
-        fire_ = [handler, owner = std::move(owner)]() -> int {
-            return owner->object ? handler(*owner->object) : 0;
-        };
+        fire_ = [handler, owner = std::move(owner)]() -> int { return owner->object ? handler(*owner->object) : 0; };
     }
     void Unbind() noexcept { fire_ = nullptr; }
     bool Bound() const noexcept { return static_cast<bool>(fire_); }

@@ -12,9 +12,7 @@ constexpr int APPLICATION_ICON = 100;
 
 bool IsEnterDown(const MSG& msg) { return msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN; }
 
-bool ModifierDown() {
-    return (::GetKeyState(VK_SHIFT) | ::GetKeyState(VK_CONTROL) | ::GetKeyState(VK_MENU)) & 0x8000;
-}
+bool ModifierDown() { return (::GetKeyState(VK_SHIFT) | ::GetKeyState(VK_CONTROL) | ::GetKeyState(VK_MENU)) & 0x8000; }
 
 }  // namespace
 
@@ -58,8 +56,8 @@ bool Form::Create() {
     const DWORD style = Style();
     RECT outer{0, 0, DesignWidth(), DesignHeight()};
     if (!::AdjustWindowRectEx(&outer, style, FALSE, EX_STYLE)) outer = {};
-    const FormGeometry g = CentredGeometry(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
-                                           outer.left, outer.top, outer.right, outer.bottom);
+    const FormGeometry g = CentredGeometry(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), outer.left,
+                                           outer.top, outer.right, outer.bottom);
 
     creationError_ = nullptr;
     HWND hwnd = ::CreateWindowExW(EX_STYLE, FORM_CLASS, text_.c_str(), style, g.x, g.y, g.width, g.height, nullptr,
@@ -74,8 +72,7 @@ bool Form::Create() {
     ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), TRUE);
     if (!settings.movable) ::DeleteMenu(::GetSystemMenu(hwnd, FALSE), SC_MOVE, MF_BYCOMMAND);
-    if (settings.alwaysOnTop)
-        ::SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    if (settings.alwaysOnTop) ::SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     ::ShowWindow(hwnd, SW_SHOWNORMAL);
     return true;
 }
@@ -84,15 +81,15 @@ bool Form::PreTranslateMessage(MSG& msg) {
     if (!PreTranslateFilter(msg.hwnd, msg.message, msg.wParam, msg.lParam, msg)) return true;
     if (!hwnd_) return false;
 
-    if (settings.escCloses && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
-        msg.wParam == VK_ESCAPE && !ModifierDown()) {
+    if (settings.escCloses && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.wParam == VK_ESCAPE &&
+        !ModifierDown()) {
         ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
         return true;
     }
 
     if (settings.dragByBody && msg.message == WM_LBUTTONDOWN &&
-        (msg.hwnd == hwnd_ || (::IsChild(hwnd_, msg.hwnd) &&
-                               (::SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)))) {
+        (msg.hwnd == hwnd_ ||
+         (::IsChild(hwnd_, msg.hwnd) && (::SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)))) {
         // Let the platform move the window as if its caption had been pressed.
         ::PostMessageW(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
         return true;

@@ -2,10 +2,10 @@
 // control initialisation during WM_CREATE, created event and message pre-filter.
 #pragma once
 
+#include <windows.h>
+
 #include <exception>
 #include <string>
-
-#include <windows.h>
 
 #include "toolkit/event.h"
 #include "toolkit/geometry.h"

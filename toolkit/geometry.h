@@ -12,8 +12,8 @@ struct FormGeometry {
 // area, centred on the whole primary screen (work area and other monitors
 // play no part). Division truncates toward zero, also when the screen is
 // smaller than the window.
-constexpr FormGeometry CentredGeometry(int screenWidth, int screenHeight, int outerLeft, int outerTop,
-                                       int outerRight, int outerBottom) noexcept {
+constexpr FormGeometry CentredGeometry(int screenWidth, int screenHeight, int outerLeft, int outerTop, int outerRight,
+                                       int outerBottom) noexcept {
     const int width = outerRight - outerLeft;
     const int height = outerBottom - outerTop;
     return {(screenWidth - width) / 2, (screenHeight - height) / 2, width, height};

@@ -31,8 +31,8 @@ int WrapTick(WrapWindow& window) noexcept {
 
 void SyncWrapTimer(WrapWindow& window) noexcept {
     Platform& platform = window.Services();
-    const bool anyOn = SwitchOn(platform, window.HorizontalBoxWindow()) ||
-                       SwitchOn(platform, window.VerticalBoxWindow());
+    const bool anyOn =
+        SwitchOn(platform, window.HorizontalBoxWindow()) || SwitchOn(platform, window.VerticalBoxWindow());
     window.WrapPollTimer().SetInterval(anyOn ? WRAP_POLL_INTERVAL_MS : 0);
 }
 

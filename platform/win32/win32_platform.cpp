@@ -33,9 +33,7 @@ void Win32Platform::SetTimer(WindowHandle window, std::uintptr_t id, unsigned in
     ::SetTimer(Hwnd(window), id, intervalMs, nullptr);
 }
 
-void Win32Platform::KillTimer(WindowHandle window, std::uintptr_t id) noexcept {
-    ::KillTimer(Hwnd(window), id);
-}
+void Win32Platform::KillTimer(WindowHandle window, std::uintptr_t id) noexcept { ::KillTimer(Hwnd(window), id); }
 
 Platform& SystemPlatform() noexcept {
     static Win32Platform platform;

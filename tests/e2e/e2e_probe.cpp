@@ -41,9 +41,7 @@ HWND WindowOf(DWORD pid) {
     return nullptr;
 }
 
-int Checked(HWND w, int id) {
-    return ::SendMessageW(::GetDlgItem(w, id), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
-}
+int Checked(HWND w, int id) { return ::SendMessageW(::GetDlgItem(w, id), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0; }
 
 }  // namespace
 
@@ -95,26 +93,24 @@ int wmain(int argc, wchar_t** argv) {
     HWND w = WindowOf(pid);
     if (!w) return 1;
     if (command == L"box" && argc > 3) {
-        RECT r;
-        ::GetWindowRect(::GetDlgItem(w, static_cast<int>(std::wcstol(argv[3], nullptr, 10))), &r);
+        RECT box;
+        ::GetWindowRect(::GetDlgItem(w, static_cast<int>(std::wcstol(argv[3], nullptr, 10))), &box);
         // The square of the box sits at the left end of the control.
-        std::printf("%ld %ld\n", r.left + 6, (r.top + r.bottom) / 2);
+        std::printf("%ld %ld\n", box.left + 6, (box.top + box.bottom) / 2);
         return 0;
     }
+    // The caption lies between the window's top and its client area.
+    RECT r;
+    ::GetWindowRect(w, &r);
+    POINT client{0, 0};
+    ::ClientToScreen(w, &client);
+    const int captionY = (r.top + client.y) / 2;
     if (command == L"caption") {
-        RECT r;
-        ::GetWindowRect(w, &r);
-        POINT client{0, 0};
-        ::ClientToScreen(w, &client);
-        std::printf("%ld %ld\n", client.x + 40, (r.top + client.y) / 2);
+        std::printf("%ld %d\n", client.x + 40, captionY);
         return 0;
     }
     if (command == L"closebutton") {
-        RECT r;
-        ::GetWindowRect(w, &r);
-        POINT client{0, 0};
-        ::ClientToScreen(w, &client);
-        const int y = (r.top + client.y) / 2;  // middle of the caption
+        const int y = captionY;
         for (int x = r.right - 1; x > r.left; --x)
             if (::SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
                 std::printf("%d %d\n", x - 4, y);

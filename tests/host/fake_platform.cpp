@@ -6,14 +6,22 @@ namespace quellin::testing {
 
 std::ostream& operator<<(std::ostream& out, const Call& call) {
     switch (call.kind) {
-        case Call::GetCursorPos: return out << "GetCursorPos";
-        case Call::SetCursorPos: return out << "SetCursorPos(" << call.a << "," << call.b << ")";
-        case Call::ScreenWidth: return out << "GetSystemMetrics(SM_CXSCREEN)";
-        case Call::ScreenHeight: return out << "GetSystemMetrics(SM_CYSCREEN)";
-        case Call::GetCheck: return out << "BM_GETCHECK(" << call.a << ")";
-        case Call::SetCheck: return out << "BM_SETCHECK(" << call.a << "," << call.b << ")";
-        case Call::SetTimer: return out << "SetTimer(" << call.a << ",1000," << call.b << ")";
-        case Call::KillTimer: return out << "KillTimer(" << call.a << ",1000)";
+        case Call::GetCursorPos:
+            return out << "GetCursorPos";
+        case Call::SetCursorPos:
+            return out << "SetCursorPos(" << call.a << "," << call.b << ")";
+        case Call::ScreenWidth:
+            return out << "GetSystemMetrics(SM_CXSCREEN)";
+        case Call::ScreenHeight:
+            return out << "GetSystemMetrics(SM_CYSCREEN)";
+        case Call::GetCheck:
+            return out << "BM_GETCHECK(" << call.a << ")";
+        case Call::SetCheck:
+            return out << "BM_SETCHECK(" << call.a << "," << call.b << ")";
+        case Call::SetTimer:
+            return out << "SetTimer(" << call.a << ",1000," << call.b << ")";
+        case Call::KillTimer:
+            return out << "KillTimer(" << call.a << ",1000)";
     }
     return out << "?";
 }
@@ -27,7 +35,8 @@ std::vector<Call> FakePlatform::Moves() const {
 
 std::size_t FakePlatform::CountOf(Call::Kind kind) const {
     auto calls = Calls();
-    return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.kind == kind; }));
+    return static_cast<std::size_t>(
+        std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.kind == kind; }));
 }
 
 void FakePlatform::Record(Call call) noexcept {

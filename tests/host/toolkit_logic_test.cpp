@@ -53,7 +53,7 @@ TEST(CentredGeometry, CentresOnTheWholeScreenTruncatingTowardZero) {
         {1024, 768, -3, -26, 172, 69, {424, 336, 175, 95}},
         {170, 90, 0, 0, 175, 95, {-2, -2, 175, 95}},  // a difference of -5 halves to -2
         {174, 94, 0, 0, 175, 95, {0, 0, 175, 95}},    // -1 halves to 0
-        {0, 0, 0, 0, 0, 0, {0, 0, 0, 0}},              // AdjustWindowRectEx failed: 0 x 0
+        {0, 0, 0, 0, 0, 0, {0, 0, 0, 0}},             // AdjustWindowRectEx failed: 0 x 0
     };
     for (const CentreCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.screenW << "x" << c.screenH);
@@ -82,11 +82,23 @@ TEST(HotkeyToggle, FlipsTheSelectedBoxAndReappliesTheTimerRule) {
     const Call uncheckH{Call::SetCheck, HB, CHECK_STATE_UNCHECKED};
     const Call checkV{Call::SetCheck, VB, CHECK_STATE_CHECKED};
     const ToggleCase cases[] = {
-        {"ctrl_f1_starts", MESSAGE_HOTKEY, HOTKEY_HORIZONTAL_WRAP, false, false,
+        {"ctrl_f1_starts",
+         MESSAGE_HOTKEY,
+         HOTKEY_HORIZONTAL_WRAP,
+         false,
+         false,
          {AskCheck(HB), checkH, AskCheck(HB), StartTimer(T, 10)}},
-        {"ctrl_f1_last_box_stops", MESSAGE_HOTKEY, HOTKEY_HORIZONTAL_WRAP, true, false,
+        {"ctrl_f1_last_box_stops",
+         MESSAGE_HOTKEY,
+         HOTKEY_HORIZONTAL_WRAP,
+         true,
+         false,
          {AskCheck(HB), uncheckH, AskCheck(HB), AskCheck(VB), StopTimer(T)}},
-        {"ctrl_f2_with_horizontal_on_restarts", MESSAGE_HOTKEY, HOTKEY_VERTICAL_WRAP, true, false,
+        {"ctrl_f2_with_horizontal_on_restarts",
+         MESSAGE_HOTKEY,
+         HOTKEY_VERTICAL_WRAP,
+         true,
+         false,
          {AskCheck(VB), checkV, AskCheck(HB), StopTimer(T), StartTimer(T, 10)}},
         {"timer_id_is_no_hotkey", MESSAGE_HOTKEY, WRAP_TIMER_ID, true, false, {}},
         {"unknown_id", MESSAGE_HOTKEY, 135101, false, false, {}},

@@ -129,9 +129,8 @@ TEST(WrapTick, ReadsEachSwitchJustBeforeItsRuleAndTheSizeAtEachTest) {
     WrapTick(window);
 
     const std::vector<Call> expected = {
-        ReadPointer(),
-        AskCheck(HORIZONTAL_BOX), AskWidth(), Move(W - 2, 0), AskWidth(),
-        AskCheck(VERTICAL_BOX), AskHeight(), Move(0, H - 2), AskHeight(),
+        ReadPointer(), AskCheck(HORIZONTAL_BOX), AskWidth(),  Move(W - 2, 0), AskWidth(), AskCheck(VERTICAL_BOX),
+        AskHeight(),   Move(0, H - 2),           AskHeight(),
     };
     EXPECT_EQ(window.platform.Calls(), expected);
 }

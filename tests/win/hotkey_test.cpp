@@ -43,6 +43,13 @@ TEST_F(HotkeyTest, BothCombinationsAreRegisteredForThisThread) {
     ::UnregisterHotKey(nullptr, 3);
 }
 
+TEST_F(HotkeyTest, AnotherProcessCannotTakeTheCombinationsWhileThisOneHoldsThem) {
+    EXPECT_EQ(RunProbe(L"hotkeys"), 3u) << "both registrations of the second process fail";
+    EXPECT_FALSE(::RegisterHotKey(nullptr, 4, MOD_CONTROL, VK_F1)) << "still held here";
+    PostToThread(WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP);
+    EXPECT_TRUE(Checked(window().horizontalWrapBox));
+}
+
 struct Press {
     WPARAM id;
     bool horizontal, vertical, polling;
@@ -50,12 +57,11 @@ struct Press {
 
 TEST_F(HotkeyTest, EachPressFlipsItsBoxAndPollingFollows) {
     const Press sequence[] = {
-        {HOTKEY_HORIZONTAL_WRAP, true, false, true},   // start
-        {HOTKEY_VERTICAL_WRAP, true, true, true},      // restart, both on
-        {HOTKEY_HORIZONTAL_WRAP, false, true, true},   // one left on
-        {HOTKEY_VERTICAL_WRAP, false, false, false},   // stop
-        {HOTKEY_VERTICAL_WRAP, false, true, true},
-        {HOTKEY_VERTICAL_WRAP, false, false, false},
+        {HOTKEY_HORIZONTAL_WRAP, true, false, true},  // start
+        {HOTKEY_VERTICAL_WRAP, true, true, true},     // restart, both on
+        {HOTKEY_HORIZONTAL_WRAP, false, true, true},  // one left on
+        {HOTKEY_VERTICAL_WRAP, false, false, false},  // stop
+        {HOTKEY_VERTICAL_WRAP, false, true, true},   {HOTKEY_VERTICAL_WRAP, false, false, false},
     };
     int step = 0;
     for (const Press& press : sequence) {

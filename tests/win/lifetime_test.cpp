@@ -91,33 +91,6 @@ TEST(Lifetime, HotkeyPostedBeforeTheLoopRunsIsHandledOnceItDoes) {
     EXPECT_TRUE(polling);
 }
 
-// Runs the probe program and answers its exit code; onWindow sees the
-// process while it runs.
-DWORD RunProbe(const std::wstring& mode, const std::function<void(DWORD pid)>& whileRunning = {}) {
-    wchar_t self[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"probe_app.exe";
-    std::wstring command = L"\"" + path + L"\" " + mode;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        ADD_FAILURE() << "cannot start probe_app.exe";
-        return 0xDEAD;
-    }
-    if (whileRunning) whileRunning(pi.dwProcessId);
-    if (::WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "probe did not end";
-        ::TerminateProcess(pi.hProcess, 0xDEAD);
-    }
-    DWORD code = 0;
-    ::GetExitCodeProcess(pi.hProcess, &code);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return code;
-}
-
 struct ErrorBox {
     HWND hwnd = nullptr;
     std::wstring caption, text;
@@ -174,9 +147,7 @@ TEST(StartupGuard, OtherExceptionShowsTheUnmanagedTextThenExitsMinus1) {
     EXPECT_EQ(code, 0xFFFFFFFFu);
 }
 
-TEST(StartupGuard, NoMainWindowEndsQuietlyWithExitCode1) {
-    EXPECT_EQ(RunProbe(L"no-window"), 1u);
-}
+TEST(StartupGuard, NoMainWindowEndsQuietlyWithExitCode1) { EXPECT_EQ(RunProbe(L"no-window"), 1u); }
 
 }  // namespace
 }  // namespace quellin::testing

@@ -53,9 +53,9 @@ protected:
 
 TEST_F(MainWindowTest, WindowAsCreated) {
     EXPECT_EQ(WindowText(main), L"Quellinv1.1");
-    EXPECT_EQ(static_cast<DWORD>(::GetWindowLongW(main, GWL_STYLE)),
-              static_cast<DWORD>(WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
-                                 WS_MINIMIZEBOX));
+    EXPECT_EQ(
+        static_cast<DWORD>(::GetWindowLongW(main, GWL_STYLE)),
+        static_cast<DWORD>(WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
     const DWORD ex = ::GetWindowLongW(main, GWL_EXSTYLE);
     EXPECT_TRUE(ex & WS_EX_CONTROLPARENT);
     EXPECT_TRUE(ex & WS_EX_TOPMOST);

@@ -50,8 +50,8 @@ HWND MakeParent() {
         return ::RegisterClassW(&wc);
     }();
     (void)atom;
-    return ::CreateWindowExW(0, L"PlatformTestParent", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                             nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    return ::CreateWindowExW(0, L"PlatformTestParent", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
 }
 
 TEST(Win32Platform, CheckStateOfARealAutoCheckBoxWithoutClickNotification) {

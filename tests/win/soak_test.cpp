@@ -2,7 +2,6 @@
 // Space and hotkey, through the real loop steps. Nothing may leak, get lost
 // or stick.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 // after windows.h
 #include <psapi.h>
@@ -26,8 +25,8 @@ struct Usage {
 // Wine answers 0 for the process's private bytes; there the Linux view of the
 // same process, through Wine's Z: drive, says how much private data it holds.
 SIZE_T PrivateBytesFromProc() {
-    HANDLE file = ::CreateFileW(L"Z:\\proc\\self\\status", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE file =
+        ::CreateFileW(L"Z:\\proc\\self\\status", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     char text[4096] = {};
     DWORD read = 0;

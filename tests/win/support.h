@@ -22,6 +22,11 @@ void DrainQueue();
 // false when it is not set.
 bool ExpectedScreen(int& width, int& height);
 
+// Runs probe_app.exe (beside this test program) with that mode and answers its
+// exit code, 0xDEAD when it could not start or did not end; whileRunning sees
+// the probe's process id while it runs.
+DWORD RunProbe(const std::wstring& mode, const std::function<void(DWORD pid)>& whileRunning = {});
+
 std::wstring WindowText(HWND hwnd);
 std::wstring ClassName(HWND hwnd);
 
