@@ -6,10 +6,7 @@ CheckBox::CheckBox() : background_(::CreateSolidBrush(::GetSysColor(COLOR_BTNFAC
 
 CheckBox::~CheckBox() {
     // The window goes before the brush it paints with.
-    if (HWND hwnd = Handle()) {
-        Detach();
-        ::DestroyWindow(hwnd);
-    }
+    DestroyOwnWindow();
     ::DeleteObject(background_);
 }
 

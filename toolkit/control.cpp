@@ -4,10 +4,11 @@ namespace quellin::toolkit {
 
 HINSTANCE ModuleInstance() noexcept { return ::GetModuleHandleW(nullptr); }
 
-Control::~Control() {
+Control::~Control() { DestroyOwnWindow(); }
+
+void Control::DestroyOwnWindow() noexcept {
     if (HWND hwnd = hwnd_) {
         Detach();
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         ::DestroyWindow(hwnd);
     }
 }

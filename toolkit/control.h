@@ -28,6 +28,9 @@ public:
 
 protected:
     void Attach(HWND hwnd) noexcept;
+    // Unlinks and destroys the window while the object is still whole; a
+    // derived destructor calls it so that its own Detach runs.
+    void DestroyOwnWindow() noexcept;
 
 private:
     HWND hwnd_ = nullptr;

@@ -56,9 +56,6 @@ public:
     Event created;
     FormSettings settings;
 
-protected:
-    HICON icon() const noexcept { return icon_; }
-
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -10,12 +10,8 @@ constexpr wchar_t TIMER_CLASS[] = L"QuellinTimer";
 
 TimerComponent::TimerComponent() : poll_(SystemPlatform()) {}
 
-TimerComponent::~TimerComponent() {
-    if (HWND hwnd = Handle()) {
-        Detach();
-        ::DestroyWindow(hwnd);
-    }
-}
+// Kills a running platform timer before the window goes.
+TimerComponent::~TimerComponent() { DestroyOwnWindow(); }
 
 void TimerComponent::Place(HWND parent, int id, int x, int y, int width, int height) noexcept {
     static const ATOM registered = [] {

@@ -10,29 +10,12 @@
 namespace quellin::testing {
 namespace {
 
-class HotkeyTest : public ::testing::Test {
+class HotkeyTest : public OpenWindowTest {
 protected:
-    void SetUp() override {
-        startup = std::make_unique<rg_qdl>();
-        startup->Start();
-        ASSERT_NE(app.mainWindow, nullptr);
-        Pump(app, 30);
-    }
-    void TearDown() override {
-        startup.reset();
-        DrainQueue();
-    }
-
     void PostToThread(UINT message, WPARAM wParam) {
         ::PostThreadMessageW(::GetCurrentThreadId(), message, wParam, MAKELPARAM(MOD_CONTROL, VK_F1));
         Pump(app, 30);
     }
-    rg_wdzhchk& window() { return startup->mainWindow; }
-    bool Checked(toolkit::CheckBox& box) { return ::SendMessageW(box.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-    bool Polling() { return window().wrapTimer.Poll().Running(); }
-
-    TestApplication app;
-    std::unique_ptr<rg_qdl> startup;
 };
 
 TEST_F(HotkeyTest, BothCombinationsAreRegisteredForThisThread) {

@@ -10,25 +10,9 @@
 namespace quellin::testing {
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public OpenWindowTest {
 protected:
-    void SetUp() override {
-        startup = std::make_unique<rg_qdl>();
-        ASSERT_EQ(startup->Start(), 1);
-        ASSERT_EQ(app.mainWindow, &startup->mainWindow);
-        main = startup->mainWindow.Handle();
-        ASSERT_NE(main, nullptr);
-        ::SetForegroundWindow(main);
-        Pump(app, 50);
-    }
-    void TearDown() override {
-        startup.reset();
-        DrainQueue();
-        BYTE keys[256] = {};
-        ::SetKeyboardState(keys);
-    }
-
-    rg_wdzhchk& window() { return startup->mainWindow; }
+    using OpenWindowTest::Checked;
     HWND box(int id) { return ::GetDlgItem(main, id); }
     bool Checked(int id) { return ::SendMessageW(box(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -45,10 +29,6 @@ protected:
         ::PostMessageW(target, WM_KEYUP, vk, 0xC0000001);
         Pump(app, 30);
     }
-
-    TestApplication app;
-    std::unique_ptr<rg_qdl> startup;
-    HWND main = nullptr;
 };
 
 TEST_F(MainWindowTest, WindowAsCreated) {

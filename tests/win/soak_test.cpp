@@ -45,20 +45,8 @@ Usage Measure() {
             ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), privateBytes};
 }
 
-class Soak : public ::testing::Test {
+class Soak : public OpenWindowTest {
 protected:
-    void SetUp() override {
-        startup = std::make_unique<rg_qdl>();
-        startup->Start();
-        ASSERT_NE(app.mainWindow, nullptr);
-        ::SetForegroundWindow(startup->mainWindow.Handle());
-        Pump(app, 50);
-    }
-    void TearDown() override {
-        startup.reset();
-        DrainQueue();
-    }
-
     // Takes what is queued now, as the loop would.
     void Settle() {
         MSG msg;
@@ -88,12 +76,6 @@ protected:
         }
         Settle();
     }
-
-    bool Checked(toolkit::CheckBox& box) { return ::SendMessageW(box.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-    rg_wdzhchk& window() { return startup->mainWindow; }
-
-    TestApplication app;
-    std::unique_ptr<rg_qdl> startup;
 };
 
 TEST_F(Soak, TicksAndTogglesLeakNothingAndLoseNothing) {
@@ -128,7 +110,7 @@ TEST_F(Soak, TicksAndTogglesLeakNothingAndLoseNothing) {
         (onHorizontal ? horizontal : vertical) ^= true;
         ASSERT_EQ(Checked(window().horizontalWrapBox), horizontal) << "toggle " << i;
         ASSERT_EQ(Checked(window().verticalWrapBox), vertical) << "toggle " << i;
-        ASSERT_EQ(window().wrapTimer.Poll().Running(), horizontal || vertical) << "toggle " << i;
+        ASSERT_EQ(Polling(), horizontal || vertical) << "toggle " << i;
     }
     // 10^4 toggles, 5000 per box: each box ends where it began.
     EXPECT_TRUE(horizontal);

@@ -63,4 +63,21 @@ DWORD RunProbe(const std::wstring& mode, const std::function<void(DWORD pid)>& w
     return code;
 }
 
+void OpenWindowTest::SetUp() {
+    startup = std::make_unique<rg_qdl>();
+    ASSERT_EQ(startup->Start(), 1);
+    ASSERT_EQ(app.mainWindow, &startup->mainWindow);
+    main = startup->mainWindow.Handle();
+    ASSERT_NE(main, nullptr);
+    ::SetForegroundWindow(main);
+    Pump(app, 50);
+}
+
+void OpenWindowTest::TearDown() {
+    startup.reset();
+    DrainQueue();
+    BYTE keys[256] = {};
+    ::SetKeyboardState(keys);
+}
+
 }  // namespace quellin::testing

@@ -2,11 +2,14 @@
 // steps for a while, and the screen size the run expects.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/startup.h"
 #include "toolkit/application.h"
 
 namespace quellin::testing {
@@ -37,6 +40,23 @@ public:
 
 private:
     std::unique_ptr<toolkit::ProgramObject> CreateStartupObject() override { return makeStartup(); }
+};
+
+// A test with the real main window open, created by the real startup object.
+class OpenWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    rg_wdzhchk& window() { return startup->mainWindow; }
+    bool Checked(const toolkit::CheckBox& box) {
+        return ::SendMessageW(box.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    bool Polling() { return window().wrapTimer.Poll().Running(); }
+
+    TestApplication app;
+    std::unique_ptr<rg_qdl> startup;
+    HWND main = nullptr;
 };
 
 }  // namespace quellin::testing
