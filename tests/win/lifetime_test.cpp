@@ -23,15 +23,14 @@ public:
     }
 };
 
+// Runs Main() from start to exit code; the script runs at the first idle and
+// idleCalls, when given, counts every idle hook call.
 int RunApplication(std::function<void(ScriptedStartup&)> script, int* idleCalls = nullptr) {
     TestApplication app;
-    ScriptedStartup* made = nullptr;
-    int* counted = idleCalls;
     app.makeStartup = [&] {
         auto startup = std::make_unique<ScriptedStartup>();
         startup->onFirstIdle = script;
-        startup->idleCounter = counted;
-        made = startup.get();
+        startup->idleCounter = idleCalls;
         return startup;
     };
     const int code = app.Main();
