@@ -1,7 +1,9 @@
 // Start to end: the message loop, closing, exit codes and the startup guard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "tests/win/support.h"
@@ -144,6 +146,72 @@ TEST(StartupGuard, OtherExceptionShowsTheUnmanagedTextThenExitsMinus1) {
     EXPECT_EQ(box.caption, L"运行时异常");
     EXPECT_EQ(box.text, L"程序在运行时抛出了未被管理的异常");
     EXPECT_EQ(code, 0xFFFFFFFFu);
+}
+
+// Runs the probe under this test as its debugger; answers the exception codes
+// the debugger was told of, whether a dialog box appeared, and the exit code.
+struct DebuggedRun {
+    std::vector<DWORD> exceptions;
+    bool dialogShown = false;
+    DWORD exitCode = 0xDEAD;
+};
+
+DebuggedRun RunProbeUnderDebugger(const std::wstring& mode) {
+    DebuggedRun run;
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"probe_app.exe";
+    std::wstring command = L"\"" + path + L"\" " + mode;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                          nullptr, &si, &pi))
+        return run;
+    for (;;) {
+        DEBUG_EVENT event{};
+        if (!::WaitForDebugEvent(&event, 10000)) {
+            // No event for a while: a box from the guard would be waiting for OK.
+            for (HWND w = ::FindWindowW(L"#32770", nullptr); w; w = ::FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(w, &owner);
+                run.dialogShown |= owner == pi.dwProcessId;
+            }
+            ::TerminateProcess(pi.hProcess, 0xDEAD);
+            continue;
+        }
+        DWORD status = DBG_CONTINUE;
+        if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
+            const DWORD code = event.u.Exception.ExceptionRecord.ExceptionCode;
+            if (code != EXCEPTION_BREAKPOINT) {
+                run.exceptions.push_back(code);
+                status = DBG_EXCEPTION_NOT_HANDLED;
+            }
+        } else if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT) {
+            ::CloseHandle(event.u.CreateProcessInfo.hFile);
+        } else if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT) {
+            ::CloseHandle(event.u.LoadDll.hFile);
+        } else if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) {
+            run.exitCode = event.u.ExitProcess.dwExitCode;
+            ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
+            break;
+        }
+        ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    }
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return run;
+}
+
+TEST(StartupGuard, UnderADebuggerTheExceptionIsLeftToTheDebugger) {
+    const DebuggedRun run = RunProbeUnderDebugger(L"toolkit-error");
+    constexpr DWORD GCC_CXX_EXCEPTION = 0x20474343;  // how a C++ throw is raised on this target
+    EXPECT_NE(std::find(run.exceptions.begin(), run.exceptions.end(), GCC_CXX_EXCEPTION), run.exceptions.end())
+        << "the debugger saw the throw";
+    EXPECT_FALSE(run.dialogShown) << "the guard stays unarmed";
+    EXPECT_NE(run.exitCode, 0xFFFFFFFFu) << "not the guard's exit code";
+    EXPECT_NE(run.exitCode, 0xDEADu) << "the probe ended by itself";
 }
 
 TEST(StartupGuard, NoMainWindowEndsQuietlyWithExitCode1) { EXPECT_EQ(RunProbe(L"no-window"), 1u); }
