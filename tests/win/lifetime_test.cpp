@@ -158,17 +158,8 @@ struct DebuggedRun {
 
 DebuggedRun RunProbeUnderDebugger(const std::wstring& mode) {
     DebuggedRun run;
-    wchar_t self[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"probe_app.exe";
-    std::wstring command = L"\"" + path + L"\" " + mode;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr,
-                          nullptr, &si, &pi))
-        return run;
+    PROCESS_INFORMATION pi;
+    if (!StartProbe(mode, DEBUG_ONLY_THIS_PROCESS, pi)) return run;
     for (;;) {
         DEBUG_EVENT event{};
         if (!::WaitForDebugEvent(&event, 10000)) {

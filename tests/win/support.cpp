@@ -43,7 +43,7 @@ std::wstring ClassName(HWND hwnd) {
     return name;
 }
 
-DWORD RunProbe(const std::wstring& mode, const std::function<void(DWORD pid)>& whileRunning) {
+bool StartProbe(const std::wstring& mode, DWORD creationFlags, PROCESS_INFORMATION& process) {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path = self;
@@ -51,9 +51,14 @@ DWORD RunProbe(const std::wstring& mode, const std::function<void(DWORD pid)>& w
     std::wstring command = L"\"" + path + L"\" " + mode;
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return 0xDEAD;
+    process = {};
+    return ::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr, &si,
+                            &process);
+}
+
+DWORD RunProbe(const std::wstring& mode, const std::function<void(DWORD pid)>& whileRunning) {
+    PROCESS_INFORMATION pi;
+    if (!StartProbe(mode, 0, pi)) return 0xDEAD;
     if (whileRunning) whileRunning(pi.dwProcessId);
     if (::WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 0xDEAD);
     DWORD code = 0;

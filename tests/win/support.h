@@ -25,6 +25,9 @@ void DrainQueue();
 // false when it is not set.
 bool ExpectedScreen(int& width, int& height);
 
+// Starts probe_app.exe (beside this test program) with that mode.
+bool StartProbe(const std::wstring& mode, DWORD creationFlags, PROCESS_INFORMATION& process);
+
 // Runs probe_app.exe (beside this test program) with that mode and answers its
 // exit code, 0xDEAD when it could not start or did not end; whileRunning sees
 // the probe's process id while it runs.
