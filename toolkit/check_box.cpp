@@ -6,15 +6,14 @@ CheckBox::CheckBox() : background_(::CreateSolidBrush(::GetSysColor(COLOR_BTNFAC
 
 CheckBox::~CheckBox() {
     // The window goes before the brush it paints with.
-    DestroyOwnWindow();
+    DestroyLinkedWindow();
     ::DeleteObject(background_);
 }
 
 void CheckBox::Place(HWND parent, int id, int x, int y, int width, int height) noexcept {
     constexpr DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_MULTILINE | BS_AUTOCHECKBOX;
-    HWND hwnd = ::CreateWindowExW(0, L"BUTTON", text_.c_str(), style, x, y, width, height, parent,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ModuleInstance(), nullptr);
-    Attach(hwnd);
+    HWND hwnd = CreateLinked(0, L"BUTTON", text_.c_str(), style, x, y, width, height, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
     if (hwnd) ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), TRUE);
 }
 

@@ -19,12 +19,9 @@ bool ModifierDown() { return (::GetKeyState(VK_SHIFT) | ::GetKeyState(VK_CONTROL
 Form::Form() : icon_(::LoadIconW(ModuleInstance(), MAKEINTRESOURCEW(APPLICATION_ICON))) {}
 
 Form::~Form() {
+    // Not the main window any more: its destruction now ends nothing.
     if (Application* app = Application::Current(); app && app->mainWindow == this) app->mainWindow = nullptr;
-    if (HWND hwnd = hwnd_) {
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        hwnd_ = nullptr;
-        ::DestroyWindow(hwnd);
-    }
+    DestroyLinkedWindow();
 }
 
 int Form::PreTranslateFilter(HWND, UINT, WPARAM, LPARAM, MSG&) { return 1; }
@@ -40,17 +37,9 @@ DWORD Form::Style() const noexcept {
 }
 
 bool Form::Create() {
-    if (hwnd_) return false;
+    if (Handle()) return false;
     // Arrow cursor and no background brush: the form paints its own body.
-    static const ATOM registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &Form::WindowProc;
-        wc.hInstance = ModuleInstance();
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = FORM_CLASS;
-        return ::RegisterClassExW(&wc);
-    }();
+    static const bool registered = (RegisterOwnClass(FORM_CLASS, ::LoadCursorW(nullptr, IDC_ARROW)), true);
     (void)registered;
 
     const DWORD style = Style();
@@ -60,8 +49,9 @@ bool Form::Create() {
                                            outer.top, outer.right, outer.bottom);
 
     creationError_ = nullptr;
-    HWND hwnd = ::CreateWindowExW(EX_STYLE, FORM_CLASS, text_.c_str(), style, g.x, g.y, g.width, g.height, nullptr,
-                                  nullptr, ModuleInstance(), this);
+    creating_ = true;
+    HWND hwnd = CreateLinked(EX_STYLE, FORM_CLASS, text_.c_str(), style, g.x, g.y, g.width, g.height, nullptr, nullptr);
+    creating_ = false;
     if (creationError_) {
         std::exception_ptr error = std::exchange(creationError_, nullptr);
         std::rethrow_exception(error);
@@ -79,53 +69,49 @@ bool Form::Create() {
 
 bool Form::PreTranslateMessage(MSG& msg) {
     if (!PreTranslateFilter(msg.hwnd, msg.message, msg.wParam, msg.lParam, msg)) return true;
-    if (!hwnd_) return false;
+    HWND hwnd = Handle();
+    if (!hwnd) return false;
 
     if (settings.escCloses && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.wParam == VK_ESCAPE &&
         !ModifierDown()) {
-        ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return true;
     }
 
     if (settings.dragByBody && msg.message == WM_LBUTTONDOWN &&
-        (msg.hwnd == hwnd_ ||
-         (::IsChild(hwnd_, msg.hwnd) && (::SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)))) {
+        (msg.hwnd == hwnd ||
+         (::IsChild(hwnd, msg.hwnd) && (::SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)))) {
         // Let the platform move the window as if its caption had been pressed.
-        ::PostMessageW(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        ::PostMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
         return true;
     }
 
     // Tab, Shift+Tab and Space with their dialog meaning. While Enter is being
     // handled, the commands it produces for ordinary buttons are discarded.
     handlingEnter_ = IsEnterDown(msg);
-    const bool taken = ::IsDialogMessageW(hwnd_, &msg);
+    const bool taken = ::IsDialogMessageW(hwnd, &msg);
     handlingEnter_ = false;
     return taken;
 }
 
-LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        form->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+void Form::OnWindowGone() noexcept {
+    if (Application* app = Application::Current(); app && app->mainWindow == this) {
+        app->mainWindow = nullptr;
+        ::PostQuitMessage(0);
     }
-    auto* form = reinterpret_cast<Form*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!form) return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        form->hwnd_ = nullptr;
-        if (Application* app = Application::Current(); app && app->mainWindow == form) {
-            app->mainWindow = nullptr;
-            ::PostQuitMessage(0);
-        }
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return form->HandleMessage(message, wParam, lParam);
+}
+
+Control* Form::OwnControl(HWND hwnd) const noexcept {
+    auto* control = dynamic_cast<Control*>(Window::FromHandle(hwnd));
+    return control && ::GetParent(hwnd) == Handle() ? control : nullptr;
 }
 
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
+            // Only the creation this form has under way; a WM_CREATE sent by
+            // another program later is left to the default.
+            if (!creating_) break;
             // Carry an exception out of the platform's creation, whose frames
             // it must not cross, and fail the creation instead.
             try {
@@ -142,7 +128,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
 
         case WM_COMMAND:
-            if (auto* control = Control::FromHandle(reinterpret_cast<HWND>(lParam))) {
+            if (Control* control = OwnControl(reinterpret_cast<HWND>(lParam))) {
                 const bool defaultButton =
                     (::GetWindowLongW(control->Handle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
                 if (!handlingEnter_ || defaultButton) control->OnReflectedCommand(HIWORD(wParam));
@@ -151,47 +137,36 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
-            if (auto* control = Control::FromHandle(reinterpret_cast<HWND>(lParam)))
+            if (Control* control = OwnControl(reinterpret_cast<HWND>(lParam)))
                 if (HBRUSH brush = control->OnCtlColor(reinterpret_cast<HDC>(wParam)))
                     return reinterpret_cast<LRESULT>(brush);
             break;
 
         case WM_SETFOCUS:
             // Hand the focus on to the first tab stop.
-            if (HWND first = ::GetNextDlgTabItem(hwnd_, nullptr, FALSE)) ::SetFocus(first);
+            if (HWND first = ::GetNextDlgTabItem(Handle(), nullptr, FALSE)) ::SetFocus(first);
             return 0;
 
         case WM_NEXTDLGCTL:
-            // Sent by the dialog keyboard handling for Tab and Shift+Tab.
+            // Sent by the dialog keyboard handling for Tab and Shift+Tab. A
+            // window named by the message is focused only if it is our own.
             if (LOWORD(lParam)) {
-                ::SetFocus(reinterpret_cast<HWND>(wParam));
-            } else if (HWND next = ::GetNextDlgTabItem(hwnd_, ::GetFocus(), wParam != 0)) {
+                if (Control* control = OwnControl(reinterpret_cast<HWND>(wParam))) ::SetFocus(control->Handle());
+            } else if (HWND next = ::GetNextDlgTabItem(Handle(), ::GetFocus(), wParam != 0)) {
                 ::SetFocus(next);
             }
             return 0;
-
-        case WM_DESTROY:
-            // Children go with the window; their objects learn it now, while
-            // their windows still exist (the timer kills its platform timer).
-            ::EnumChildWindows(
-                hwnd_,
-                [](HWND child, LPARAM) -> BOOL {
-                    if (auto* control = Control::FromHandle(child)) control->Detach();
-                    return TRUE;
-                },
-                0);
-            break;
     }
-    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+    return Default(message, wParam, lParam);
 }
 
 void Form::Paint() noexcept {
     PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(hwnd_, &ps);
+    HDC dc = ::BeginPaint(Handle(), &ps);
     RECT client;
-    ::GetClientRect(hwnd_, &client);
+    ::GetClientRect(Handle(), &client);
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
-    ::EndPaint(hwnd_, &ps);
+    ::EndPaint(Handle(), &ps);
 }
 
 }  // namespace quellin::toolkit

@@ -9,6 +9,7 @@
 
 #include "toolkit/event.h"
 #include "toolkit/geometry.h"
+#include "toolkit/window.h"
 
 namespace quellin::toolkit {
 
@@ -22,12 +23,12 @@ struct FormSettings {
     bool dragByBody = false;
 };
 
-class Form {
+class Control;
+
+class Form : public Window {
 public:
     Form();
-    Form(const Form&) = delete;
-    Form& operator=(const Form&) = delete;
-    virtual ~Form();
+    ~Form() override;
 
     virtual int DesignWidth() const = 0;
     virtual int DesignHeight() const = 0;
@@ -49,7 +50,6 @@ public:
     // the message has been taken.
     bool PreTranslateMessage(MSG& msg);
 
-    HWND Handle() const noexcept { return hwnd_; }
     DWORD Style() const noexcept;
     static constexpr DWORD EX_STYLE = WS_EX_CONTROLPARENT;
 
@@ -57,13 +57,16 @@ public:
     FormSettings settings;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnWindowGone() noexcept override;
     void Paint() noexcept;
+    // The control behind a handle that arrived in a message, only when it is
+    // one of this form's own children.
+    Control* OwnControl(HWND hwnd) const noexcept;
 
-    HWND hwnd_ = nullptr;
     HICON icon_;
     std::wstring text_;
+    bool creating_ = false;
     bool handlingEnter_ = false;
     std::exception_ptr creationError_;
 };

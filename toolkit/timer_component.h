@@ -21,10 +21,10 @@ public:
 
     Event tick;
 
-    void Detach() noexcept override;
-
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnWindowGone() noexcept override;
+
     PollTimer poll_;
 };
 
