@@ -49,9 +49,7 @@ bool Form::Create() {
                                            outer.top, outer.right, outer.bottom);
 
     creationError_ = nullptr;
-    creating_ = true;
     HWND hwnd = CreateLinked(EX_STYLE, FORM_CLASS, text_.c_str(), style, g.x, g.y, g.width, g.height, nullptr, nullptr);
-    creating_ = false;
     if (creationError_) {
         std::exception_ptr error = std::exchange(creationError_, nullptr);
         std::rethrow_exception(error);
@@ -109,9 +107,6 @@ Control* Form::OwnControl(HWND hwnd) const noexcept {
 LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
-            // Only the creation this form has under way; a WM_CREATE sent by
-            // another program later is left to the default.
-            if (!creating_) break;
             // Carry an exception out of the platform's creation, whose frames
             // it must not cross, and fail the creation instead.
             try {

@@ -66,7 +66,6 @@ private:
 
     HICON icon_;
     std::wstring text_;
-    bool creating_ = false;
     bool handlingEnter_ = false;
     std::exception_ptr creationError_;
 };

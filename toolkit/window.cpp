@@ -28,6 +28,32 @@ std::vector<LinkEntry>& Links() {
 // trusted, since another program can send a WM_NCCREATE of its making.
 Window* creating = nullptr;
 
+// The windows that a DestroyWindow on this thread is taking down, from the
+// moment the call begins: a thread hook tells us. A WM_DESTROY or
+// WM_NCDESTROY for any other window was made up by another program, which
+// must not make a window forget its object, or a control its state.
+std::vector<HWND>& Going() {
+    static std::vector<HWND> going;
+    return going;
+}
+HHOOK destructionWatch = nullptr;
+
+LRESULT CALLBACK WatchDestruction(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_DESTROYWND) {
+        auto& going = Going();
+        going.erase(std::remove_if(going.begin(), going.end(), [](HWND w) { return !::IsWindow(w); }), going.end());
+        going.push_back(reinterpret_cast<HWND>(wParam));
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+bool BeingDestroyed(HWND hwnd) {
+    if (!destructionWatch) return true;  // without the watch, every destruction is taken as real
+    for (HWND w : Going())
+        if (w == hwnd || ::IsChild(w, hwnd)) return true;
+    return false;
+}
+
 }  // namespace
 
 HINSTANCE ModuleInstance() noexcept { return ::GetModuleHandleW(nullptr); }
@@ -55,8 +81,10 @@ HWND Window::CreateLinked(DWORD exStyle, const wchar_t* className, const wchar_t
                           int width, int height, HWND parent, HMENU menuOrId) noexcept {
     if (hwnd_) return nullptr;
     Window* outer = std::exchange(creating, this);
+    creatingWindow_ = true;
     HWND hwnd = ::CreateWindowExW(exStyle, className, text, style, x, y, width, height, parent, menuOrId,
                                   ModuleInstance(), nullptr);
+    creatingWindow_ = false;
     creating = outer;
     if (hwnd && hwnd_ != hwnd) {
         // A system class: our procedure goes in front of the class's own.
@@ -83,6 +111,8 @@ void Window::DestroyLinkedWindow() noexcept {
 }
 
 void Window::Link(HWND hwnd, WNDPROC original) noexcept {
+    if (!destructionWatch)
+        destructionWatch = ::SetWindowsHookExW(WH_CBT, &WatchDestruction, nullptr, ::GetCurrentThreadId());
     hwnd_ = hwnd;
     original_ = original;
     Links().push_back({hwnd, this});
@@ -104,6 +134,12 @@ LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
         self->Link(hwnd, nullptr);
     }
     if (!self) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    // Creation messages outside our own creation come from another program.
+    // Passed on, they would make a system control start afresh: forget its
+    // state and its parent without telling anyone.
+    if ((message == WM_NCCREATE || message == WM_CREATE) && !self->creatingWindow_) return 0;
+    // Likewise destruction messages, unless the window is really going.
+    if ((message == WM_DESTROY || message == WM_NCDESTROY) && !BeingDestroyed(hwnd)) return 0;
     if (message == WM_NCDESTROY) {
         const WNDPROC original = self->original_;
         self->OnWindowGone();

@@ -34,7 +34,9 @@ protected:
     HWND CreateLinked(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
                       int width, int height, HWND parent, HMENU menuOrId) noexcept;
 
-    // The messages of the linked window; the default passes them on.
+    // The messages of the linked window; the default passes them on. A
+    // WM_NCCREATE or WM_CREATE arrives here only during our own creation, a
+    // WM_DESTROY only while the window is really being destroyed.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
@@ -52,6 +54,7 @@ private:
 
     HWND hwnd_ = nullptr;
     WNDPROC original_ = nullptr;  // a subclassed system window's own procedure
+    bool creatingWindow_ = false;
 };
 
 }  // namespace quellin::toolkit

@@ -44,11 +44,16 @@ std::wstring ClassName(HWND hwnd) {
 }
 
 bool StartProbe(const std::wstring& mode, DWORD creationFlags, PROCESS_INFORMATION& process) {
+    return StartHelper(L"probe_app.exe", mode, creationFlags, process);
+}
+
+bool StartHelper(const std::wstring& program, const std::wstring& arguments, DWORD creationFlags,
+                 PROCESS_INFORMATION& process) {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path = self;
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"probe_app.exe";
-    std::wstring command = L"\"" + path + L"\" " + mode;
+    path = path.substr(0, path.find_last_of(L"\\/") + 1) + program;
+    std::wstring command = L"\"" + path + L"\" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     process = {};

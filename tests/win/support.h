@@ -25,7 +25,10 @@ void DrainQueue();
 // false when it is not set.
 bool ExpectedScreen(int& width, int& height);
 
-// Starts probe_app.exe (beside this test program) with that mode.
+// Starts a helper program that lies beside this test program.
+bool StartHelper(const std::wstring& program, const std::wstring& arguments, DWORD creationFlags,
+                 PROCESS_INFORMATION& process);
+// Starts probe_app.exe with that mode.
 bool StartProbe(const std::wstring& mode, DWORD creationFlags, PROCESS_INFORMATION& process);
 
 // Runs probe_app.exe (beside this test program) with that mode and answers its
