@@ -79,12 +79,29 @@ TEST_F(HotkeyTest, TimerTicksNeverToggle) {
     EXPECT_FALSE(Checked(window().verticalWrapBox));
 }
 
+struct ClickCounter {
+    int clicks = 0;
+};
+int CountClick(ClickCounter& counter) {
+    ++counter.clicks;
+    return 0;
+}
+
 TEST_F(HotkeyTest, HotkeyFiresNoClickEvent) {
-    // A click handler that ran would have been harmless here, but the box
-    // must report its new state at once and the other box must stay.
+    ClickCounter counter;
+    auto owner = toolkit::MakeSelfReference(&counter);
+    window().horizontalWrapBox.click.Bind(&CountClick, owner);
+    window().verticalWrapBox.click.Bind(&CountClick, owner);
+
     PostToThread(WM_HOTKEY, HOTKEY_VERTICAL_WRAP);
+    PostToThread(WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP);
     EXPECT_TRUE(Checked(window().verticalWrapBox));
-    EXPECT_FALSE(Checked(window().horizontalWrapBox));
+    EXPECT_TRUE(Checked(window().horizontalWrapBox));
+    EXPECT_EQ(counter.clicks, 0);
+    EXPECT_TRUE(Polling()) << "the toggle applied the timer rule itself";
+
+    ::SendMessageW(window().verticalWrapBox.Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(counter.clicks, 1) << "a click, by contrast, fires the event";
 }
 
 TEST_F(HotkeyTest, AfterTheWindowIsClosedAPressChangesNothing) {

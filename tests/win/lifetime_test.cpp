@@ -59,7 +59,16 @@ TEST(Lifetime, ClosingWhileWrappingEndsNormallyAndTheTimerIsGone) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(::IsWindow(timerWindow));
-    EXPECT_FALSE(::KillTimer(timerWindow, WRAP_TIMER_ID));
+    // No timer message for the old window arrives any more.
+    int ticks = 0;
+    const DWORD start = ::GetTickCount();
+    MSG msg;
+    while (::GetTickCount() - start < 100) {
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            ticks += msg.message == WM_TIMER && msg.hwnd == timerWindow;
+        ::Sleep(5);
+    }
+    EXPECT_EQ(ticks, 0);
 }
 
 TEST(Lifetime, IdleLoopWaitsInsteadOfSpinning) {

@@ -48,13 +48,27 @@ TEST_F(MainWindowTest, WindowAsCreated) {
     EXPECT_EQ(client.right, 169);
     EXPECT_EQ(client.bottom, 66);
 
-    // Centred on the whole primary screen, halves truncated toward zero.
+    // Centred on the whole primary screen, halves truncated toward zero: the
+    // 175 x 91 outer rectangle of this Wine setup on each screen of the run.
+    struct Centred {
+        int screenWidth, screenHeight;
+        RECT outer;
+    };
+    const Centred expected[] = {{801, 601, {313, 255, 488, 346}}, {1024, 768, {424, 338, 599, 429}}};
+    int w = 0, h = 0;
+    ASSERT_TRUE(ExpectedScreen(w, h)) << "QUELLIN_SCREEN not set";
     RECT outer;
     ::GetWindowRect(main, &outer);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
-    EXPECT_EQ(outer.left, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2);
-    EXPECT_EQ(outer.top, (::GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+    bool known = false;
+    for (const Centred& c : expected) {
+        if (c.screenWidth != w || c.screenHeight != h) continue;
+        known = true;
+        EXPECT_EQ(outer.left, c.outer.left);
+        EXPECT_EQ(outer.top, c.outer.top);
+        EXPECT_EQ(outer.right, c.outer.right);
+        EXPECT_EQ(outer.bottom, c.outer.bottom);
+    }
+    EXPECT_TRUE(known) << "no expected position for a " << w << "x" << h << " screen";
 
     EXPECT_EQ(::GetClassLongPtrW(main, GCLP_HBRBACKGROUND), 0);
     EXPECT_EQ(reinterpret_cast<HCURSOR>(::GetClassLongPtrW(main, GCLP_HCURSOR)), ::LoadCursorW(nullptr, IDC_ARROW));
@@ -192,7 +206,6 @@ TEST_F(MainWindowTest, PressOnTheBodyDragsAndPressOnABoxClicks) {
     EXPECT_EQ(posted.wParam, static_cast<WPARAM>(HTCAPTION));
     EXPECT_EQ(posted.lParam, 0);
 
-    MSG onBox{box(102), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3), ::GetTickCount(), {}};
     EXPECT_FALSE(::SendMessageW(box(102), WM_GETDLGCODE, 0, 0) & DLGC_STATIC);
     ::PostMessageW(box(102), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
     ::PostMessageW(box(102), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
@@ -200,7 +213,6 @@ TEST_F(MainWindowTest, PressOnTheBodyDragsAndPressOnABoxClicks) {
     EXPECT_FALSE(::PeekMessageW(&posted, main, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE));
     EXPECT_TRUE(Checked(102));
     EXPECT_TRUE(window().wrapTimer.Poll().Running());
-    (void)onBox;
 }
 
 TEST_F(MainWindowTest, ClosingDestroysChildrenStopsPollingAndPostsQuit) {
@@ -222,12 +234,15 @@ TEST_F(MainWindowTest, DestroyingTheObjectEmptiesTheOwnerFirst) {
     ::SendMessageW(box(102), BM_CLICK, 0, 0);
     toolkit::OwnerReference<rg_wdzhchk> owner = window().selfReference;
     ASSERT_EQ(owner->object, &window());
+    HWND timer = window().wrapTimer.Handle();
 
     startup.reset();  // window still open: the object goes first
     EXPECT_EQ(owner->object, nullptr);
     EXPECT_FALSE(::IsWindow(main));
     EXPECT_EQ(app.mainWindow, nullptr);
-    Pump(app, 50);  // stray timer messages, if any, reach nothing
+    int ticks = 0;
+    Pump(app, 100, [&](const MSG& msg) { ticks += msg.message == WM_TIMER && msg.hwnd == timer; });
+    EXPECT_EQ(ticks, 0) << "the poll timer went with the object";
 }
 
 TEST_F(MainWindowTest, CreatingAgainWhileOpenDoesNothing) {

@@ -36,6 +36,8 @@ SIZE_T PrivateBytesFromProc() {
     return line ? static_cast<SIZE_T>(std::strtoull(line + 7, nullptr, 10)) * 1024 : 0;
 }
 
+bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
 Usage Measure() {
     PROCESS_MEMORY_COUNTERS_EX memory{};
     memory.cb = sizeof memory;
@@ -119,12 +121,19 @@ TEST_F(Soak, TicksAndTogglesLeakNothingAndLoseNothing) {
     for (int i = 0; i < 1000; ++i) Tick();
     Settle();
     const Usage after = Measure();
-    EXPECT_LE(after.userObjects, before.userObjects);
-    EXPECT_LE(after.gdiObjects, before.gdiObjects);
+    if (UnderWine()) {
+        std::printf("soak: USER and GDI objects not measured here (Wine answers 0)\n");
+    } else {
+        EXPECT_GT(before.userObjects, 0u);
+        EXPECT_GT(before.gdiObjects, 0u);
+        EXPECT_LE(after.userObjects, before.userObjects);
+        EXPECT_LE(after.gdiObjects, before.gdiObjects);
+        std::printf("soak: USER objects %lu -> %lu, GDI objects %lu -> %lu\n", before.userObjects, after.userObjects,
+                    before.gdiObjects, after.gdiObjects);
+    }
     ASSERT_GT(before.privateBytes, 0u) << "no measure of private bytes";
     EXPECT_LE(after.privateBytes, before.privateBytes + 256 * 1024) << "private bytes grew";
-    std::printf("soak: USER %lu -> %lu, GDI %lu -> %lu, private bytes %zu -> %zu\n", before.userObjects,
-                after.userObjects, before.gdiObjects, after.gdiObjects, static_cast<size_t>(before.privateBytes),
+    std::printf("soak: private bytes %zu -> %zu\n", static_cast<size_t>(before.privateBytes),
                 static_cast<size_t>(after.privateBytes));
 }
 
