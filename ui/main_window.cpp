@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
 #include "platform/win32/win32_platform.h"
-#include "ui/hotkey_toggle.h"
+#include "wrap/hotkey_toggle.h"
 
 namespace quellin {
 
@@ -43,7 +43,8 @@ int rg_wdzhchk::PreTranslateFilter(HWND, UINT message, WPARAM wParam, LPARAM, MS
     return ToggleWrapOnHotkey(*this, message, wParam);
 }
 
-Platform& rg_wdzhchk::Services() noexcept { return SystemPlatform(); }
+PointerScreen& rg_wdzhchk::Pointer() noexcept { return SystemPlatform(); }
+CheckStates& rg_wdzhchk::Checks() noexcept { return SystemPlatform(); }
 
 int RegisterWrapHotkeys(rg_wdzhchk&) noexcept {
     // Not examined: a combination taken by another program simply does nothing here.

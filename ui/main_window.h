@@ -30,7 +30,8 @@ public:
     void InitControls() override;
     int PreTranslateFilter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, MSG& msg) override;
 
-    Platform& Services() noexcept override;
+    PointerScreen& Pointer() noexcept override;
+    CheckStates& Checks() noexcept override;
     WindowHandle HorizontalBoxWindow() const noexcept override { return horizontalWrapBox.Handle(); }
     WindowHandle VerticalBoxWindow() const noexcept override { return verticalWrapBox.Handle(); }
     PollTimer& WrapPollTimer() noexcept override { return wrapTimer.Poll(); }

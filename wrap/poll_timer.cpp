@@ -6,12 +6,12 @@ void PollTimer::SetInterval(int intervalMs) noexcept {
     interval_ = intervalMs < 0 ? 0 : intervalMs;
     if (!window_) return;
     if (running_) {
-        platform_.KillTimer(window_, WRAP_TIMER_ID);
+        timers_.KillTimer(window_, WRAP_TIMER_ID);
         running_ = false;
     }
     if (interval_ > 0) {
         // The result is not examined: a failed start waits for the next apply.
-        platform_.SetTimer(window_, WRAP_TIMER_ID, static_cast<unsigned>(interval_));
+        timers_.SetTimer(window_, WRAP_TIMER_ID, static_cast<unsigned>(interval_));
         running_ = true;
     }
 }
@@ -22,7 +22,7 @@ void PollTimer::WindowCreated(WindowHandle window) noexcept {
 }
 
 void PollTimer::WindowDestroyed() noexcept {
-    if (window_ && running_) platform_.KillTimer(window_, WRAP_TIMER_ID);
+    if (window_ && running_) timers_.KillTimer(window_, WRAP_TIMER_ID);
     running_ = false;
     window_ = nullptr;
 }

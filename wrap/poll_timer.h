@@ -12,7 +12,7 @@ inline constexpr std::uintptr_t WRAP_TIMER_ID = 1000;
 
 class PollTimer {
 public:
-    explicit PollTimer(Platform& platform) noexcept : platform_(platform) {}
+    explicit PollTimer(PlatformTimers& timers) noexcept : timers_(timers) {}
 
     // Stores the interval (negative counts as 0) and, once the window exists,
     // restarts the platform timer: killed if running, set again if above 0.
@@ -28,7 +28,7 @@ public:
     WindowHandle Window() const noexcept { return window_; }
 
 private:
-    Platform& platform_;
+    PlatformTimers& timers_;
     int interval_ = 0;
     bool running_ = false;
     WindowHandle window_ = nullptr;

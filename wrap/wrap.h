@@ -13,7 +13,8 @@ inline constexpr int WRAP_POLL_INTERVAL_MS = 10;
 // of its box; a box without a window (null handle) counts as off.
 class WrapWindow {
 public:
-    virtual Platform& Services() noexcept = 0;
+    virtual PointerScreen& Pointer() noexcept = 0;
+    virtual CheckStates& Checks() noexcept = 0;
     virtual WindowHandle HorizontalBoxWindow() const noexcept = 0;
     virtual WindowHandle VerticalBoxWindow() const noexcept = 0;
     virtual PollTimer& WrapPollTimer() noexcept = 0;

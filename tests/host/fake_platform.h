@@ -83,7 +83,8 @@ public:
     // Gives the timer its window, as placing the component does.
     void PlaceTimer() { timer.WindowCreated(Handle(TIMER_WINDOW)); }
 
-    Platform& Services() noexcept override { return platform; }
+    PointerScreen& Pointer() noexcept override { return platform; }
+    CheckStates& Checks() noexcept override { return platform; }
     WindowHandle HorizontalBoxWindow() const noexcept override {
         return horizontalHasWindow ? Handle(HORIZONTAL_BOX) : nullptr;
     }

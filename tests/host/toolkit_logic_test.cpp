@@ -7,7 +7,7 @@
 #include "tests/host/fake_platform.h"
 #include "toolkit/event.h"
 #include "toolkit/geometry.h"
-#include "ui/hotkey_toggle.h"
+#include "wrap/hotkey_toggle.h"
 
 namespace quellin::testing {
 namespace {

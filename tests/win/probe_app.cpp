@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "ui/hotkey_toggle.h"
+#include "wrap/hotkey_toggle.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "app/startup.h"
 #include "tests/win/support.h"
-#include "ui/hotkey_toggle.h"
+#include "wrap/hotkey_toggle.h"
 
 namespace quellin::testing {
 namespace {

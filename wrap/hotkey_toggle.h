@@ -1,5 +1,5 @@
-// What a press of a global hotkey does to the switches. No Windows header:
-// the toggle runs on the host fake too.
+// What a press of a global hotkey does to the switches: the same for the
+// Windows program (WM_HOTKEY) and the Linux edition (a grabbed key press).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ui/hotkey_toggle.h"
+#include "wrap/hotkey_toggle.h"
 
 namespace quellin {
 
@@ -12,10 +12,10 @@ int ToggleWrapOnHotkey(WrapWindow& window, unsigned message, std::uintptr_t wPar
     else
         return 1;
 
-    Platform& platform = window.Services();
+    CheckStates& checks = window.Checks();
     if (box) {
-        const bool wasOn = platform.GetCheck(box) == CHECK_STATE_CHECKED;
-        platform.SetCheck(box, wasOn ? CHECK_STATE_UNCHECKED : CHECK_STATE_CHECKED);
+        const bool wasOn = checks.GetCheck(box) == CHECK_STATE_CHECKED;
+        checks.SetCheck(box, wasOn ? CHECK_STATE_UNCHECKED : CHECK_STATE_CHECKED);
     }
     SyncWrapTimer(window);
     return 1;
