@@ -1,0 +1,58 @@
+// The Linux edition's one window: the same two switches and poll timer as the
+// Windows program's rg_wdzhchk, as Qt widgets, over the shared engine.
+#pragma once
+
+#include <QCheckBox>
+#include <QWidget>
+#include <vector>
+
+#include "linux/timerfd_timers.h"
+#include "platform/x11/x11_platform.h"
+#include "wrap/wrap.h"
+
+namespace quellin::qt {
+
+inline constexpr int MAIN_CLIENT_WIDTH = 169;
+inline constexpr int MAIN_CLIENT_HEIGHT = 66;
+inline constexpr char MAIN_WINDOW_TITLE[] = "Quellinv1.1";
+inline constexpr char HORIZONTAL_BOX_TEXT[] = "左右穿屏(CTRL+F1)";
+inline constexpr char VERTICAL_BOX_TEXT[] = "上下穿屏(CTRL+F2)";
+
+// A box's check state, as the engine asks it; the handle is the QCheckBox.
+class QtCheckStates final : public CheckStates {
+public:
+    int GetCheck(WindowHandle box) noexcept override;
+    // Fires no click, as BM_SETCHECK does not.
+    void SetCheck(WindowHandle box, int state) noexcept override;
+};
+
+class rg_wdzhchk final : public QWidget, public WrapWindow {
+public:
+    explicit rg_wdzhchk(x11::X11Platform& x11);
+
+    PointerScreen& Pointer() noexcept override { return x11_; }
+    CheckStates& Checks() noexcept override { return checks_; }
+    WindowHandle HorizontalBoxWindow() const noexcept override { return Box(horizontalWrapBox); }
+    WindowHandle VerticalBoxWindow() const noexcept override { return Box(verticalWrapBox); }
+    PollTimer& WrapPollTimer() noexcept override { return wrapTimer; }
+
+    // A press of the grabbed hotkey with that id.
+    void OnHotkey(std::uintptr_t id) noexcept;
+
+private:
+    static WindowHandle Box(const QCheckBox& box) noexcept { return const_cast<QCheckBox*>(&box); }
+
+    x11::X11Platform& x11_;
+    QtCheckStates checks_;
+    TimerfdTimers timers_;
+
+public:
+    QCheckBox horizontalWrapBox;
+    QCheckBox verticalWrapBox;
+    PollTimer wrapTimer{timers_};
+};
+
+// The two hotkeys, as the X platform grabs them.
+std::vector<x11::Hotkey> WrapHotkeys();
+
+}  // namespace quellin::qt
