@@ -2,6 +2,7 @@
 
 #include <X11/keysym.h>
 
+#include <QEvent>
 #include <QFont>
 
 #include "wrap/hotkey_toggle.h"
@@ -56,6 +57,13 @@ rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
 }  // namespace quellin::qt
 
 namespace quellin::qt {
+
+void rg_wdzhchk::changeEvent(QEvent* event) {
+    // As on Windows, the box that had the focus before is not remembered.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        horizontalWrapBox.setFocus(Qt::ActiveWindowFocusReason);
+    QWidget::changeEvent(event);
+}
 
 void rg_wdzhchk::OnHotkey(std::uintptr_t id) noexcept { ToggleWrapOnHotkey(*this, MESSAGE_HOTKEY, id); }
 

@@ -39,6 +39,10 @@ public:
     // A press of the grabbed hotkey with that id.
     void OnHotkey(std::uintptr_t id) noexcept;
 
+protected:
+    // The window hands the focus it receives to the first box.
+    void changeEvent(QEvent* event) override;
+
 private:
     static WindowHandle Box(const QCheckBox& box) noexcept { return const_cast<QCheckBox*>(&box); }
 

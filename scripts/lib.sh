@@ -2,8 +2,9 @@
 # Wine prefix. Sourced by the scripts beside it.
 
 QUELLIN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev libx11-dev g++-mingw-w64-x86-64-posix
-                  wine wine64 fonts-wine xvfb xdotool x11-utils x11-xserver-utils fonts-wqy-microhei imagemagick)
+QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix
+                  wine wine64 fonts-wine xvfb xdotool x11-utils x11-xserver-utils fonts-wqy-microhei imagemagick
+                  qt6-base-dev libx11-dev libxrandr-dev libxtst-dev openbox)
 
 # Installs whatever of the packages is missing (needs root, as on CI).
 quellin_deps() {
@@ -23,7 +24,8 @@ quellin_deps() {
 quellin_xvfb() {
     local n=90
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: without it Xvfb forgets RandR settings whenever its last client leaves.
+    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
     QUELLIN_XVFB_PID=$!
     export DISPLAY=":$n"
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: host tests (sanitizers), Windows tests under Wine at two
-# screen sizes, and the end-to-end suite against the real Quellin.exe.
+# Runs every test: host tests (sanitizers), the Linux edition's end-to-end
+# suite, Windows tests under Wine at two screen sizes, and the end-to-end
+# suite against the real Quellin.exe.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$QUELLIN_ROOT"
@@ -11,6 +12,13 @@ echo "== host tests"
 cmake --preset host >/dev/null
 cmake --build --preset host -j2
 ctest --preset host
+
+echo "== Linux edition build"
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j2
+
+echo "== Linux edition end-to-end"
+tests/e2e/linux.sh build/linux
 
 echo "== Windows build"
 cmake --preset windows >/dev/null
