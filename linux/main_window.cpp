@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include "wrap/hotkey_toggle.h"
 
@@ -63,6 +65,12 @@ void rg_wdzhchk::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         horizontalWrapBox.setFocus(Qt::ActiveWindowFocusReason);
     QWidget::changeEvent(event);
+}
+
+void rg_wdzhchk::mousePressEvent(QMouseEvent* event) {
+    // The window manager moves it; without one, nothing happens.
+    if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(event);
 }
 
 void rg_wdzhchk::OnHotkey(std::uintptr_t id) noexcept { ToggleWrapOnHotkey(*this, MESSAGE_HOTKEY, id); }

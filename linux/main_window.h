@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "linux/timerfd_timers.h"
+#include "linux/qt_timers.h"
 #include "platform/x11/x11_platform.h"
 #include "wrap/wrap.h"
 
@@ -42,13 +42,16 @@ public:
 protected:
     // The window hands the focus it receives to the first box.
     void changeEvent(QEvent* event) override;
+    // A left press on the body moves the window, as a press on its caption
+    // does; a press on a box reaches the box.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     static WindowHandle Box(const QCheckBox& box) noexcept { return const_cast<QCheckBox*>(&box); }
 
     x11::X11Platform& x11_;
     QtCheckStates checks_;
-    TimerfdTimers timers_;
+    QtTimers timers_;
 
 public:
     QCheckBox horizontalWrapBox;

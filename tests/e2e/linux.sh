@@ -292,6 +292,19 @@ suite() {
     actions=$(xprop -id "$win" _NET_WM_ALLOWED_ACTIONS)
     check "$size under openbox: minimise and close, no maximise or resize" "1 1 0 0" \
         "$(for a in MINIMIZE CLOSE MAXIMIZE_HORZ RESIZE; do echo "$actions" | grep -c "_NET_WM_ACTION_$a"; done | tr '\n' ' ' | sed 's/ $//')"
+    # A left press on the body drags the window, as its caption would.
+    local x0 y0 x1 y1
+    read -r x0 y0 < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+    xdotool mousemove --window "$win" 5 5 mousedown 1
+    sleep 0.2
+    xdotool mousemove_relative 30 20
+    sleep 0.2
+    xdotool mousemove_relative 30 20
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.3
+    read -r x1 y1 < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+    check "$size under openbox: a press on the body drags the window" "60 40" "$((x1 - x0)) $((y1 - y0))"
     xdotool windowminimize "$win"
     sleep 0.5
     check "$size minimised" "1" "$(xprop -id "$win" _NET_WM_STATE | grep -c _NET_WM_STATE_HIDDEN)"
