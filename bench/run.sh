@@ -88,7 +88,7 @@ latency | tee "$prefix/quellin.txt"
 probe close "$pid"
 sleep 1
 
-setsid wine "$BIN/tests/e2e/baseline.exe" >/dev/null 2>&1 </dev/null &
+setsid wine "$BIN/bench/baseline.exe" >/dev/null 2>&1 </dev/null &
 sleep 2
 echo "### baseline.exe (10 ms SetTimer, GetCursorPos, SetCursorPos)"
 latency | tee "$prefix/baseline.txt"

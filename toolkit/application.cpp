@@ -53,6 +53,14 @@ public:
 
 QuietMessageFilter messageFilter;
 
+// Messages that leave the user interface as it was and come often: after one
+// of them the loop goes back to waiting without a new idle period, as MFC's
+// loop does after its own timers and repaints. The poll ticks are such.
+bool StartsIdlePeriod(const MSG& msg) noexcept {
+    constexpr UINT WM_SYSTIMER = 0x0118;
+    return msg.message != WM_TIMER && msg.message != WM_SYSTIMER && msg.message != WM_PAINT;
+}
+
 }  // namespace
 
 Application::Application() { current = this; }
@@ -117,10 +125,13 @@ void Application::ShowStartupError(const std::wstring& text) {
 
 int Application::Run() {
     MSG msg;
+    bool idle = true;
+    long count = 0;
     for (;;) {
-        // Idle only while the queue is empty; then wait instead of spinning.
-        for (long count = 0; !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && OnIdle(count); ++count) {
-        }
+        // Idle only while the queue is empty, until the hook wants no more;
+        // then wait instead of spinning.
+        while (idle && !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            if (!OnIdle(count++)) idle = false;
         const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             quitCode_ = static_cast<int>(msg.wParam);
@@ -128,6 +139,10 @@ int Application::Run() {
         }
         if (got == -1) break;
         Dispatch(msg);
+        if (StartsIdlePeriod(msg)) {
+            idle = true;
+            count = 0;
+        }
     }
     return ExitInstance();
 }

@@ -84,8 +84,11 @@ bool Form::PreTranslateMessage(MSG& msg) {
         return true;
     }
 
-    // Tab, Shift+Tab and Space with their dialog meaning. While Enter is being
-    // handled, the commands it produces for ordinary buttons are discarded.
+    // Tab, Shift+Tab and Space with their dialog meaning. The dialog handling
+    // acts on keys alone: any other message it would only dispatch, as the
+    // loop does. While Enter is being handled, the commands it produces for
+    // ordinary buttons are discarded.
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
     handlingEnter_ = IsEnterDown(msg);
     const bool taken = ::IsDialogMessageW(hwnd, &msg);
     handlingEnter_ = false;
