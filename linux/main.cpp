@@ -1,12 +1,11 @@
 // Quellin for Linux desktops (X11): lets the mouse pointer pass through the
 // edges of the primary monitor.
 #include <QApplication>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "linux/main_window.h"
+#include "linux/session.h"
 #include "platform/x11/x11_platform.h"
 
 namespace {
@@ -31,8 +30,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quellin: no X display: cannot open %s\n", std::getenv("DISPLAY"));
         return 1;
     }
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    if (Set("WAYLAND_DISPLAY") || (session && !std::strcmp(session, "wayland")))
+    const char* sessionType = std::getenv("XDG_SESSION_TYPE");
+    if (Set("WAYLAND_DISPLAY") || (sessionType && !std::strcmp(sessionType, "wayland")))
         std::fputs("quellin: in a Wayland session the pointer is seen and moved only over X11 windows\n", stderr);
 
     // Always X11, on the display just opened; and no command line reaches Qt.
@@ -43,15 +42,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Quellin");
     x11.InstallErrorHandlers();
 
-    qt::rg_wdzhchk window(x11);
-    for (const x11::Hotkey* hotkey : x11.GrabHotkeys(qt::WrapHotkeys()))
+    qt::Session session(x11);
+    for (const x11::Hotkey* hotkey : session.unavailable)
         std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
                      hotkey->name);
-
-    QSocketNotifier connection(x11.ConnectionFd(), QSocketNotifier::Read);
-    QObject::connect(&connection, &QSocketNotifier::activated,
-                     [&] { x11.ProcessEvents(true, [&](std::uintptr_t id) { window.OnHotkey(id); }); });
-
-    window.show();
+    session.window.show();
     return app.exec();
 }

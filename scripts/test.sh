@@ -20,6 +20,11 @@ cmake --build --preset linux -j2
 echo "== Linux edition end-to-end"
 tests/e2e/linux.sh build/linux
 
+echo "== Linux edition soak"
+quellin_xvfb 801x601
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/quellin-runtime.XXXXXX) build/linux/tests/linux/linux_soak
+quellin_stop_xvfb
+
 echo "== Windows build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j2
