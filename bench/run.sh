@@ -1,102 +1,210 @@
 #!/usr/bin/env bash
-# Benchmarks: per-tick cost on the host, executable size, idle cost and wrap
-# latency of the real Quellin.exe under Wine against a least-design baseline.
+# Benchmarks of both editions, each beside the least program of its design,
+# run in one go on this machine: per-tick cost on the host, the Windows
+# program under Wine (size, idle, CPU while polling, where a tick's time
+# goes, wrap latency) and the Linux edition natively on Xvfb (CPU while
+# polling, idle, wrap latency, start-up, memory, the poll timer's choice).
 # Prints tables; docs/benchmarks.md keeps the latest with its date and machine.
+#   SAMPLES=N   latency samples per edge (300)
+#   ROUNDS=N    alternating rounds of the CPU comparisons (3)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
 cd "$QUELLIN_ROOT"
 SAMPLES=${SAMPLES:-300}
+ROUNDS=${ROUNDS:-3}
 
 quellin_deps
-cmake --preset bench >/dev/null && cmake --build --preset bench -j2 >/dev/null
-cmake --preset windows >/dev/null && cmake --build --preset windows -j2 >/dev/null
-BIN=$QUELLIN_ROOT/build/windows
-PROBE=$BIN/tests/e2e/e2e_probe.exe
-probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
-
-echo "## Per tick (host, recording fake, Release)"
-build/bench/bench/wrap_tick_bench --benchmark_min_time=0.5 2>/dev/null | grep -E "^BM_|^Benchmark"
-
-echo
-echo "## Size"
-exe=$BIN/Quellin.exe
-total=$(stat -c %s "$exe")
-rsrc=$(x86_64-w64-mingw32-objdump -h "$exe" | awk '$2 == ".rsrc" {print $3}')
-rsrc=$((16#$rsrc))
-echo "Quellin.exe (stripped): $total bytes; resources $rsrc; the rest $((total - rsrc))"
-echo "imports: $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {print $3}' | tr '\n' ' ')"
-
-size=801x601
-prefix=$(mktemp -d /tmp/quellin-bench.XXXXXX)
-cleanup() { quellin_stop_wine; quellin_stop_xvfb; rm -rf "$prefix"; }
+for preset in bench windows linux; do
+    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j2 >/dev/null
+done
+WIN=$QUELLIN_ROOT/build/windows
+LIN=$QUELLIN_ROOT/build/linux
+WORK=$(mktemp -d /tmp/quellin-bench.XXXXXX)
+cleanup() { quellin_stop_wine; quellin_stop_xvfb; pkill -f "$LIN/" 2>/dev/null || true; rm -rf "$WORK"; }
 trap cleanup EXIT
-quellin_xvfb "$size"
-quellin_wine_prefix "$prefix"
-quellin_desktop "$size"
-sleep 1
-quellin_focus_desktop
+export XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# cpu_ticks PATTERN: user + system clock ticks of the newest matching process
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$(pgrep -n -f "$1")/stat"; }
-# ticks_over_10s PATTERN...: the CPU ticks each process used in 10 s
-ticks_over_10s() {
-    local before=() i=0
-    for p in "$@"; do before+=("$(cpu_ticks "$p")"); done
-    sleep 10
-    for p in "$@"; do echo -n "$(($(cpu_ticks "$p") - before[i])) "; i=$((i + 1)); done
-    echo
+# ticks PID: user + system clock ticks; ns PID: time on a CPU, all threads
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+ns() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d\n", s}'; }
+switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {s += $2} END {print s}'; }
+# cost SECONDS PID SERVER: "program-ticks server-ticks program-ms server-ms" over that time
+cost() {
+    local t0 s0 n0 m0
+    t0=$(ticks "$2") s0=$(ticks "$3") n0=$(ns "$2") m0=$(ns "$3")
+    sleep "$1"
+    echo "$(($(ticks "$2") - t0)) $(($(ticks "$3") - s0)) $((($(ns "$2") - n0) / 1000000)) $((($(ns "$3") - m0) / 1000000))"
 }
-
-# Quellin with Wine's message trace, to count the timer messages it takes.
-WINEDEBUG=trace+msg setsid wine "$exe" >/dev/null 2>"$prefix/msg.log" </dev/null &
-for _ in $(seq 100); do [ -n "$(probe list)" ] && break; sleep 0.1; done
-pid=$(probe list | awk '{print $1}')
-# Rest the pointer on the bare desktop: over a check box, Wine's own mouse
-# tracking for the box's hot state polls with a system timer.
-xdotool mousemove 780 580
-sleep 2
-echo
-echo "## Idle cost (CPU clock ticks of $(getconf CLK_TCK)/s, over 10 s)"
-mark=$(wc -l <"$prefix/msg.log")
-read -r idle idleServer < <(ticks_over_10s 'Quellin.exe' 'wineserver')
-timers=$(tail -n +"$((mark + 1))" "$prefix/msg.log" | grep -c 'WM_TIMER' || true)
-echo "both switches off: Quellin $idle, wineserver $idleServer; WM_TIMER messages taken: $timers"
-probe close "$pid"
-sleep 1
-
-# The rest without the trace, which would cost time of its own.
-setsid wine "$exe" >/dev/null 2>&1 </dev/null &
-for _ in $(seq 100); do [ -n "$(probe list)" ] && break; sleep 0.1; done
-pid=$(probe list | awk '{print $1}')
-sleep 1
-xdotool key ctrl+F1
-sleep 1
-read -r one oneServer < <(ticks_over_10s 'Quellin.exe' 'wineserver')
-echo "left-right on:     Quellin $one, wineserver $oneServer"
-xdotool key ctrl+F2
-sleep 0.5
-echo "switches now: $(probe list)"
-
 latency() {
     printf '%-6s %5s %8s %8s %8s %8s %8s %4s\n' edge n mean p50 p90 p99 max lost
     for edge in left right top bottom; do build/bench/bench/wrap_latency "$edge" "$SAMPLES"; done
 }
+# versus A B: A minus B per edge and over all edges, from two latency tables
+versus() {
+    paste "$1" "$2" | awk 'NR > 1 {
+        printf "%-6s mean %+6.2f  p90 %+6.2f\n", $1, $3 - $11, $5 - $13; m += $3 - $11; p += $5 - $13; n++ }
+        END { printf "all    mean %+6.2f  p90 %+6.2f   (targets: within +0.3 and +0.5)\n", m / n, p / n }'
+}
+# ratio A B: A / B with two decimals
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b ? a / b : 0 }'; }
+
+echo "## Per tick on the host (recording fake, Release)"
+build/bench/bench/wrap_tick_bench --benchmark_min_time=0.5 2>/dev/null | grep -E "^BM_|^Benchmark"
+
+echo
+echo "# The Windows program, Quellin.exe, under Wine"
+echo
+echo "## Size"
+exe=$WIN/Quellin.exe
+total=$(stat -c %s "$exe")
+rsrc=$((16#$(x86_64-w64-mingw32-objdump -h "$exe" | awk '$2 == ".rsrc" {print $3}')))
+echo "Quellin.exe (stripped): $total bytes; resources $rsrc; the rest $((total - rsrc))"
+echo "imports: $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {print $3}' | tr '\n' ' ')"
+
+size=801x601
+W=801 H=601
+quellin_xvfb "$size"
+quellin_wine_prefix "$WORK/prefix"
+quellin_desktop "$size"
+sleep 1
+quellin_focus_desktop
+PROBE=$WIN/tests/e2e/e2e_probe.exe
+probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+wineserver=$(pgrep -n wineserver)
+# The pointer rests on the bare desktop: over a check box, Wine's own hover
+# tracking for the themed box polls with a system timer.
+xdotool mousemove $((W - 20)) $((H - 20))
+
+# start_win EXE: starts it in the desktop and prints its Linux pid
+start_win() {
+    setsid wine "$1" >/dev/null 2>&1 </dev/null &
+    sleep 2.5
+    pgrep -n -f "$(basename "$1")"
+}
+
+echo
+echo "## Idle and polling (CPU clock ticks at $(getconf CLK_TCK)/s, and ms on a CPU)"
+pid=$(start_win "$exe")
+read -r it is im _ < <(cost 10 "$pid" "$wineserver")
+echo "both switches off, 10 s: Quellin $it ticks ($im ms)"
+kill "$pid"
+sleep 1
+echo "one switch on, pointer still, 20 s windows, alternating ($ROUNDS rounds):"
+printf '%-10s %14s %14s %10s\n' round Quellin+server baseline+server ratio
+qs=0 bs=0
+for round in $(seq "$ROUNDS"); do
+    pid=$(start_win "$exe")
+    xdotool key ctrl+F1
+    sleep 0.5
+    read -r qt qst qm qsm < <(cost 20 "$pid" "$wineserver")
+    kill "$pid"
+    sleep 1
+    pid=$(start_win "$WIN/bench/baseline.exe")
+    read -r bt bst bm bsm < <(cost 20 "$pid" "$wineserver")
+    kill "$pid"
+    sleep 1
+    printf '%-10s %6d (%5d ms) %6d (%5d ms) %10s\n' "$round" $((qt + qst)) $((qm + qsm)) $((bt + bst)) \
+        $((bm + bsm)) "$(ratio $((qm + qsm)) $((bm + bsm)))"
+    qs=$((qs + qm + qsm)) bs=$((bs + bm + bsm))
+done
+echo "all rounds: Quellin $qs ms, baseline $bs ms: $(ratio "$qs" "$bs") x (target: within 1.1)"
+
+echo
+echo "## Where a tick's time goes, in process (bench/win_tick_cost.cpp)"
+wine "$WIN/bench/win_tick_cost.exe" 2>/dev/null | tr -d '\r'
+
 echo
 echo "## Wrap latency, ms from the pointer reaching an edge to its move ($SAMPLES samples per edge)"
+pid=$(start_win "$exe")
+xdotool key ctrl+F1 ctrl+F2
+sleep 0.5
+echo "switches now: $(probe list)"
 echo "### Quellin.exe"
-latency | tee "$prefix/quellin.txt"
-probe close "$pid"
+latency | tee "$WORK/win-quellin.txt"
+kill "$pid"
 sleep 1
-
-setsid wine "$BIN/bench/baseline.exe" >/dev/null 2>&1 </dev/null &
-sleep 2
+pid=$(start_win "$WIN/bench/baseline.exe")
 echo "### baseline.exe (10 ms SetTimer, GetCursorPos, SetCursorPos)"
-latency | tee "$prefix/baseline.txt"
-read -r base baseServer < <(ticks_over_10s 'baseline.exe' 'wineserver')
-echo "baseline CPU over 10 s: $base, wineserver $baseServer"
+latency | tee "$WORK/win-baseline.txt"
+kill "$pid"
+echo "### Quellin.exe minus baseline (ms)"
+versus "$WORK/win-quellin.txt" "$WORK/win-baseline.txt"
+quellin_stop_wine
+quellin_stop_xvfb
 
 echo
-echo "### Quellin minus baseline (ms)"
-paste "$prefix/quellin.txt" "$prefix/baseline.txt" | awk 'NR > 1 {
-    printf "%-6s mean %+6.2f  p90 %+6.2f\n", $1, $3 - $11, $5 - $13; m += $3 - $11; p += $5 - $13; n++ }
-    END { printf "all    mean %+6.2f  p90 %+6.2f   (targets: within 0.3 and 0.5)\n", m / n, p / n }'
+echo "# The Linux edition, build/linux/quellin, on Xvfb"
+quellin_xvfb "$size"
+xserver=$QUELLIN_XVFB_PID
+xdotool mousemove $((W - 20)) $((H - 20))
+# start_linux PROGRAM: starts it and prints its pid once its window is up
+start_linux() {
+    "$1" >/dev/null 2>&1 &
+    local pid=$!
+    sleep 1.5
+    echo "$pid"
+}
+
+echo
+echo "## Idle"
+pid=$(start_linux "$LIN/quellin")
+c0=$(switches "$pid")
+read -r it _ im _ < <(cost 10 "$pid" "$xserver")
+echo "both switches off, 10 s: $it CPU ticks ($im ms), $(($(switches "$pid") - c0)) context switches (all threads)"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+
+echo
+echo "## Polling: both switches on, pointer still, 30 s windows, alternating ($ROUNDS rounds)"
+printf '%-6s %24s %24s %8s\n' round "Quellin + Xvfb: ticks (ms)" "baseline + Xvfb: ticks (ms)" ratio
+qs=0 bs=0
+for round in $(seq "$ROUNDS"); do
+    pid=$(start_linux "$LIN/quellin")
+    xdotool key ctrl+F1 ctrl+F2
+    sleep 0.5
+    read -r qt qst qm qsm < <(cost 30 "$pid" "$xserver")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=$(start_linux "$LIN/bench/x11_baseline")
+    read -r bt bst bm bsm < <(cost 30 "$pid" "$xserver")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    printf '%-6s %10s (%5d + %4d) %10s (%5d + %4d) %8s\n' "$round" "$qt + $qst" "$qm" "$qsm" "$bt + $bst" "$bm" "$bsm" \
+        "$(ratio $((qm + qsm)) $((bm + bsm)))"
+    qs=$((qs + qm + qsm)) bs=$((bs + bm + bsm))
+done
+echo "all rounds: Quellin $qs ms, baseline $bs ms: $(ratio "$qs" "$bs") x (target: within 1.2)"
+
+echo
+echo "## The poll timer's choice (bench/linux_timers.cpp, 10 s each, run side by side)"
+for _ in 1 2; do
+    "$LIN/bench/linux_timers" qtimer 10 &
+    side=$!
+    "$LIN/bench/linux_timers" timerfd 10
+    wait "$side"
+done
+
+echo
+echo "## Wrap latency ($SAMPLES samples per edge; a 10 ms poll's bound is a 5 ms mean)"
+pid=$(start_linux "$LIN/quellin")
+xdotool key ctrl+F1 ctrl+F2
+sleep 0.5
+echo "### quellin"
+latency | tee "$WORK/linux-quellin.txt"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=$(start_linux "$LIN/bench/x11_baseline")
+echo "### x11_baseline (10 ms timerfd, XQueryPointer, XWarpPointer)"
+latency | tee "$WORK/linux-baseline.txt"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "### quellin minus baseline (ms)"
+versus "$WORK/linux-quellin.txt" "$WORK/linux-baseline.txt"
+
+echo
+echo "## Start-up (exec to mapped window) and resident memory a second later, median of 10"
+printf '%-16s %10s %14s\n' program "start (ms)" "resident (KiB)"
+printf '%-16s %10s %14s\n' quellin $("$LIN/bench/startup_time" 10 "$LIN/quellin")
+printf '%-16s %10s %14s\n' "bare Qt window" $("$LIN/bench/startup_time" 10 "$LIN/bench/bare_qt_window")
+echo "binary: $(stat -c %s "$LIN/quellin") bytes, unstripped (RelWithDebInfo)"

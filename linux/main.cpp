@@ -1,6 +1,7 @@
 // Quellin for Linux desktops (X11): lets the mouse pointer pass through the
 // edges of the primary monitor.
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,17 @@
 
 namespace {
 
+constexpr char USAGE[] = "usage: quellin [--help | --version]\n";
+constexpr char HELP[] =
+    "Lets the mouse pointer pass through the edges of the primary monitor. With\n"
+    "left-right wrapping on, a pointer pushed against the left edge reappears just\n"
+    "inside the right edge, and back; up-down wrapping does the same between top\n"
+    "and bottom. A small window switches each direction on and off, and so do\n"
+    "two hotkeys, from anywhere:\n"
+    "  Ctrl+F1   left-right wrapping\n"
+    "  Ctrl+F2   up-down wrapping\n"
+    "It needs an X display, keeps no settings and takes no other options.\n";
+
 bool Set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -18,8 +30,20 @@ bool Set(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
     using namespace quellin;
+    if (argc > 1) {
+        if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+            std::puts("Quellin " QUELLIN_VERSION);
+            return 0;
+        }
+        if (argc == 2 && !std::strcmp(argv[1], "--help")) {
+            std::fputs(USAGE, stdout);
+            std::fputs(HELP, stdout);
+            return 0;
+        }
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
     // Without an X display Qt would abort; say so and end instead.
     if (!Set("DISPLAY")) {
         std::fputs("quellin: no X display: DISPLAY is not set\n", stderr);
@@ -40,6 +64,9 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName("Quellin");
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/quellin-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     x11.InstallErrorHandlers();
 
     qt::Session session(x11);

@@ -25,6 +25,9 @@ quellin_xvfb 801x601
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/quellin-runtime.XXXXXX) build/linux/tests/linux/linux_soak
 quellin_stop_xvfb
 
+echo "== packages"
+tests/packages/run.sh
+
 echo "== Windows build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j2

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Builds res/quellin.ico from quellin.mvg with ImageMagick.
+"""Builds the program's icons from quellin.mvg with ImageMagick.
 
-Images: 16, 32 and 48 px at 8 bits per pixel (palette + transparency mask)
-and 16, 20, 24, 32, 40, 48, 60, 64 and 256 px at 32 bits per pixel; the
-256 px image is stored as PNG, as Windows expects. Output is byte-for-byte
-reproducible for a given ImageMagick.
+res/quellin.ico, the Windows program's: 16, 32 and 48 px at 8 bits per pixel
+(palette + transparency mask) and 16, 20, 24, 32, 40, 48, 60, 64 and 256 px
+at 32 bits per pixel; the 256 px image is stored as PNG, as Windows expects.
+res/icon/png/quellin-N.png, the Linux edition's (the hicolor theme's sizes
+and the window's icon): N = 16, 32, 48, 64, 128, 256.
+Output is byte-for-byte reproducible for a given ImageMagick.
 """
 import os
 import struct
@@ -16,6 +18,8 @@ SOURCE = os.path.join(HERE, "quellin.mvg")
 TARGET = os.path.join(HERE, "..", "quellin.ico")
 PALETTE_SIZES = [16, 32, 48]
 TRUE_COLOUR_SIZES = [16, 20, 24, 32, 40, 48, 60, 64, 256]
+PNG_DIR = os.path.join(HERE, "png")
+PNG_SIZES = [16, 32, 48, 64, 128, 256]
 
 
 def magick(*args):
@@ -103,6 +107,11 @@ def main():
     with open(TARGET, "wb") as f:
         f.write(header + directory + b"".join(d for _, _, d in entries))
     print(f"wrote {os.path.normpath(TARGET)}: {len(entries)} images", file=sys.stderr)
+    os.makedirs(PNG_DIR, exist_ok=True)
+    for size in PNG_SIZES:
+        with open(os.path.join(PNG_DIR, f"quellin-{size}.png"), "wb") as f:
+            f.write(png_image(size))
+    print(f"wrote {os.path.normpath(PNG_DIR)}: {len(PNG_SIZES)} images", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the packages users install.
+#   scripts/package.sh deb [BUILD_DIR]       the Linux edition's .deb, from the
+#                                            linux preset (default build/linux)
+#   scripts/package.sh windows [BUILD_DIR]   Quellin-1.1-win64.zip and SHA256SUMS in
+#                                            build/release, from a MinSizeRel
+#                                            cross build (default build/windows)
+# Prints the path of what it made. The Windows archive is reproducible: the
+# same checkout gives the same bytes.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+cd "$QUELLIN_ROOT"
+quellin_deps
+version=$(sed -nE 's/^project\(Quellin VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+
+case "${1:-}" in
+deb)
+    build=${2:-build/linux}
+    cmake --preset linux -B "$build" >/dev/null
+    cmake --build "$build" --target quellin quellin_docs -j2 >/dev/null
+    (cd "$build" && cpack -G DEB >/dev/null)
+    echo "$build/quellin_${version}_$(dpkg --print-architecture).deb"
+    ;;
+windows)
+    build=${2:-build/windows}
+    cmake --preset windows -B "$build" >/dev/null
+    cmake --build "$build" --target Quellin -j2 >/dev/null
+    out=build/release
+    mkdir -p "$out"
+    archive=$out/Quellin-$version-win64.zip
+    # Every entry carries the time of the checkout's last commit; text files
+    # get Windows line ends.
+    stamp=$(git log -1 --format=%ct 2>/dev/null || echo 1765843200)
+    python3 - "$archive" "$stamp" "$build/Quellin.exe" packaging/windows/README.txt LICENSE <<'EOF'
+import sys, time, zipfile
+
+archive, stamp, exe, readme, licence = sys.argv[1:]
+when = time.gmtime(int(stamp))[:6]
+
+def add(zf, name, data, mode):
+    info = zipfile.ZipInfo(name, when)
+    info.compress_type = zipfile.ZIP_DEFLATED
+    info.create_system = 3  # Unix, so that the mode below is kept
+    info.external_attr = mode << 16
+    zf.writestr(info, data, compresslevel=9)
+
+def text(path):
+    return open(path, "rb").read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+with zipfile.ZipFile(archive, "w") as zf:
+    add(zf, "Quellin.exe", open(exe, "rb").read(), 0o100755)
+    add(zf, "README.txt", text(readme), 0o100644)
+    add(zf, "LICENSE.txt", text(licence), 0o100644)
+EOF
+    (cd "$out" && sha256sum "$(basename "$archive")" >SHA256SUMS)
+    echo "$archive"
+    ;;
+*)
+    echo "usage: scripts/package.sh deb|windows [BUILD_DIR]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The packages as users get them: the Linux edition's .deb (its control data,
+# its files, lintian, the desktop entry, the installed program started from a
+# throwaway root, its command line) and the Windows release archive (built
+# twice from scratch: the same bytes, and its checksum).
+#
+# Usage: tests/packages/run.sh
+set -u
+source "$(dirname "$0")/../../scripts/lib.sh"
+cd "$QUELLIN_ROOT"
+WORK=$(mktemp -d /tmp/quellin-packages.XXXXXX)
+export XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "PASS $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
+check() { if [ "$2" = "$3" ]; then pass "$1"; else fail "$1" "expected '$2', got '$3'"; fi; }
+cleanup() { quellin_stop_xvfb; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+echo "== the .deb"
+deb=$(scripts/package.sh deb)
+check "deb built" "build/linux/quellin_1.1_amd64.deb" "$deb"
+field() { dpkg-deb -f "$deb" "$1"; }
+check "package name" "quellin" "$(field Package)"
+check "version" "1.1" "$(field Version)"
+check "architecture" "$(dpkg --print-architecture)" "$(field Architecture)"
+depends=$(field Depends)
+for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libx11-6 libxrandr2; do
+    check "Depends names $lib (computed from the libraries)" "1" "$(echo "$depends" | tr ',' '\n' | grep -c "^ *$lib\b")"
+done
+check "description: the summary line" "let the mouse pointer pass through the screen edges" "$(field Description | head -1)"
+check "description: one paragraph below it" "0 1" \
+    "$(field Description | tail -n +2 | grep -c '^ *\.$') $(($(field Description | tail -n +2 | wc -l) >= 3))"
+files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
+expected=$(printf '%s\n' ./usr/bin/quellin ./usr/share/applications/quellin.desktop \
+    ./usr/share/doc/quellin/LICENSE ./usr/share/doc/quellin/changelog.gz ./usr/share/doc/quellin/copyright \
+    ./usr/share/man/man1/quellin.1.gz \
+    $(for s in 16 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${s}x${s}/apps/quellin.png"; done) | sort)
+check "the files it installs" "$expected" "$files"
+check "all files owned by root" "0" "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"' | wc -l)"
+
+lintian --pedantic -I "$deb" >"$WORK/lintian.txt" 2>&1
+lintian_errors=$(grep -c '^E:' "$WORK/lintian.txt")
+check "lintian: no errors" "0" "$lintian_errors"
+echo "lintian says:"
+grep -E '^[EWIP]:' "$WORK/lintian.txt" | sed 's/^/    /'
+
+root=$WORK/root
+dpkg -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/quellin.desktop"
+check "desktop-file-validate" "0" "$?"
+check "desktop entry" "Quellin|quellin|quellin|Utility;|" \
+    "$(for k in Name Exec Icon Categories Terminal; do sed -n "s/^$k=//p" "$root/usr/share/applications/quellin.desktop"; done | tr '\n' '|')"
+check "man page names both hotkeys" "2" "$(zcat "$root/usr/share/man/man1/quellin.1.gz" | grep -cE '^\.B Ctrl\+F[12]$')"
+check "the binary is stripped" "0" "$(readelf -S "$root/usr/bin/quellin" | grep -c '\.symtab\|\.debug')"
+apt-get install -s "./$deb" >"$WORK/apt.txt" 2>&1
+check "apt-get can install it here (simulated)" "1" "$(grep -c '^Inst quellin ' "$WORK/apt.txt")"
+
+app=$root/usr/bin/quellin
+out=$("$app" --version 2>&1)
+check "--version: exit code 0" "0" "$?"
+check "--version: the version" "Quellin 1.1" "$out"
+out=$("$app" --help 2>/dev/null)
+check "--help: exit code 0" "0" "$?"
+check "--help: usage, both hotkeys, no other options" "1 1 1 1" \
+    "$(for p in '^usage: quellin' 'Ctrl+F1' 'Ctrl+F2' 'no other options'; do echo "$out" | grep -c -- "$p"; done | tr '\n' ' ' | sed 's/ $//')"
+
+quellin_xvfb 640x480
+for arg in --verbose -h extra "--version extra"; do
+    out=$(env "$app" $arg 2>&1 >/dev/null)
+    code=$?
+    check "'$arg': exit code 2 with one usage line" "2 1 usage: quellin [--help | --version]" \
+        "$code $(echo "$out" | wc -l) $out"
+done
+check "no window after the bad arguments" "" "$(xdotool search --name '^Quellinv1\.1$' 2>/dev/null)"
+
+# The installed program, started from the throwaway root.
+"$app" 2>"$WORK/err" &
+app_pid=$!
+win=""
+for _ in $(seq 100); do win=$(xdotool search --name '^Quellinv1\.1$' 2>/dev/null | head -1); [ -n "$win" ] && break; sleep 0.1; done
+check "the installed program opens its window" "1" "$([ -n "$win" ] && echo 1)"
+if [ -n "$win" ]; then
+    check "its window has the icon" "1" "$(xprop -id "$win" _NET_WM_ICON | head -c 200 | grep -c 'CARDINAL')"
+    build/linux/tests/e2e/x11_probe close "$win"
+fi
+wait "$app_pid"
+check "closed: exit code 0" "0" "$?"
+check "nothing on stderr" "" "$(cat "$WORK/err")"
+quellin_stop_xvfb
+
+echo "== the Windows release archive"
+scripts/package.sh windows "$WORK/windows-a" >/dev/null
+cp build/release/Quellin-1.1-win64.zip "$WORK/first.zip"
+archive=$(scripts/package.sh windows "$WORK/windows-b")
+check "archive built" "build/release/Quellin-1.1-win64.zip" "$archive"
+cmp -s "$WORK/first.zip" "$archive"
+check "two builds from scratch give the same bytes" "0" "$?"
+check "SHA256SUMS verifies" "Quellin-1.1-win64.zip: OK" "$(cd build/release && sha256sum -c SHA256SUMS 2>&1)"
+check "its entries" "Quellin.exe README.txt LICENSE.txt" \
+    "$(python3 -m zipfile -l "$archive" | awk 'NR > 1 {print $1}' | tr '\n' ' ' | sed 's/ $//')"
+python3 -m zipfile -e "$archive" "$WORK/unzipped"
+check "the archive's program is the stripped build" "1" "$(cmp -s "$WORK/unzipped/Quellin.exe" "$WORK/windows-a/Quellin.exe" && \
+    ! x86_64-w64-mingw32-objdump -h "$WORK/unzipped/Quellin.exe" | grep -q debug && echo 1)"
+check "README.txt names the hotkeys and says it writes nothing" "2 1" \
+    "$(grep -cE 'Ctrl\+F[12]' "$WORK/unzipped/README.txt") $(grep -c 'writes nothing' "$WORK/unzipped/README.txt")"
+check "README.txt has Windows line ends" "0" "$(grep -vc $'\r$' "$WORK/unzipped/README.txt")"
+check "the licence" "Copyright (c) 2026 the Quellin authors" "$(grep -m1 Copyright "$WORK/unzipped/LICENSE.txt" | tr -d '\r')"
+
+echo "packages: $passed passed, $failed failed"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
