@@ -84,31 +84,30 @@ start_win() {
 }
 
 echo
-echo "## Idle and polling (CPU clock ticks at $(getconf CLK_TCK)/s, and ms on a CPU)"
+echo "## Idle and polling (CPU clock ticks at $(getconf CLK_TCK)/s)"
 pid=$(start_win "$exe")
 read -r it is im _ < <(cost 10 "$pid" "$wineserver")
 echo "both switches off, 10 s: Quellin $it ticks ($im ms)"
 kill "$pid"
 sleep 1
-echo "one switch on, pointer still, 20 s windows, alternating ($ROUNDS rounds):"
-printf '%-10s %14s %14s %10s\n' round Quellin+server baseline+server ratio
+echo "one switch on, pointer still, 20 s windows, alternating ($ROUNDS rounds), program + wineserver ticks:"
+printf '%-6s %16s %16s %8s\n' round Quellin baseline ratio
 qs=0 bs=0
 for round in $(seq "$ROUNDS"); do
     pid=$(start_win "$exe")
     xdotool key ctrl+F1
     sleep 0.5
-    read -r qt qst qm qsm < <(cost 20 "$pid" "$wineserver")
+    read -r qt qst _ < <(cost 20 "$pid" "$wineserver")
     kill "$pid"
     sleep 1
     pid=$(start_win "$WIN/bench/baseline.exe")
-    read -r bt bst bm bsm < <(cost 20 "$pid" "$wineserver")
+    read -r bt bst _ < <(cost 20 "$pid" "$wineserver")
     kill "$pid"
     sleep 1
-    printf '%-10s %6d (%5d ms) %6d (%5d ms) %10s\n' "$round" $((qt + qst)) $((qm + qsm)) $((bt + bst)) \
-        $((bm + bsm)) "$(ratio $((qm + qsm)) $((bm + bsm)))"
-    qs=$((qs + qm + qsm)) bs=$((bs + bm + bsm))
+    printf '%-6s %16s %16s %8s\n' "$round" "$qt + $qst" "$bt + $bst" "$(ratio $((qt + qst)) $((bt + bst)))"
+    qs=$((qs + qt + qst)) bs=$((bs + bt + bst))
 done
-echo "all rounds: Quellin $qs ms, baseline $bs ms: $(ratio "$qs" "$bs") x (target: within 1.1)"
+echo "all rounds: Quellin $qs, baseline $bs ticks: $(ratio "$qs" "$bs") x (target: within 1.1)"
 
 echo
 echo "## Where a tick's time goes, in process (bench/win_tick_cost.cpp)"
@@ -171,10 +170,10 @@ for round in $(seq "$ROUNDS"); do
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     printf '%-6s %10s (%5d + %4d) %10s (%5d + %4d) %8s\n' "$round" "$qt + $qst" "$qm" "$qsm" "$bt + $bst" "$bm" "$bsm" \
-        "$(ratio $((qm + qsm)) $((bm + bsm)))"
-    qs=$((qs + qm + qsm)) bs=$((bs + bm + bsm))
+        "$(ratio $((qt + qst)) $((bt + bst)))"
+    qs=$((qs + qt + qst)) bs=$((bs + bt + bst))
 done
-echo "all rounds: Quellin $qs ms, baseline $bs ms: $(ratio "$qs" "$bs") x (target: within 1.2)"
+echo "all rounds: Quellin $qs, baseline $bs ticks: $(ratio "$qs" "$bs") x (target: within 1.2)"
 
 echo
 echo "## The poll timer's choice (bench/linux_timers.cpp, 10 s each, run side by side)"
