@@ -3,17 +3,13 @@
 // four edges of the primary screen. No toolkit, no switches.
 #include <windows.h>
 
+#include "bench/baseline_tick.h"
+
 namespace {
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
-        POINT p;
-        if (GetCursorPos(&p)) {
-            if (p.x == 0) SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, p.y);
-            if (p.x == GetSystemMetrics(SM_CXSCREEN) - 1) SetCursorPos(1, p.y);
-            if (p.y == 0) SetCursorPos(p.x, GetSystemMetrics(SM_CYSCREEN) - 2);
-            if (p.y == GetSystemMetrics(SM_CYSCREEN) - 1) SetCursorPos(p.x, 1);
-        }
+        BaselineTick();
         return 0;
     }
     if (message == WM_DESTROY) PostQuitMessage(0);

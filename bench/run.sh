@@ -176,6 +176,38 @@ done
 echo "all rounds: Quellin $qs, baseline $bs ticks: $(ratio "$qs" "$bs") x (target: within 1.2)"
 
 echo
+echo "## Counted per tick, both switches on, pointer still: system calls (strace, 5 s) and instructions in"
+echo "## the process (callgrind, 10 s), each divided by the ticks (XQueryPointer requests) in that time"
+printf '%-14s %18s %22s\n' program "system calls/tick" "instructions/tick"
+for prog in "$LIN/quellin" "$LIN/bench/x11_baseline"; do
+    calls=- instructions=-
+    if command -v strace >/dev/null; then
+        pid=$(start_linux "$prog")
+        [ "$prog" = "$LIN/quellin" ] && { xdotool key ctrl+F1 ctrl+F2; sleep 0.5; }
+        timeout -s INT 5 strace -f -c -p "$pid" -o "$WORK/strace.txt" >/dev/null 2>&1 || true
+        kill "$pid"
+        wait "$pid" 2>/dev/null || true
+        calls=$(awk '$NF == "writev" {w = $4} $NF == "total" {t = $3} END {printf "%.1f", w ? t / w : 0}' "$WORK/strace.txt")
+    fi
+    if command -v valgrind >/dev/null; then
+        valgrind --tool=callgrind --callgrind-out-file="$WORK/cg.out" "$prog" >/dev/null 2>&1 &
+        pid=$!
+        sleep 8
+        [ "$prog" = "$LIN/quellin" ] && { xdotool key ctrl+F1 ctrl+F2; sleep 2; }
+        callgrind_control -z "$pid" >/dev/null
+        sleep 10
+        callgrind_control -d "$pid" >/dev/null
+        sleep 1
+        kill "$pid"
+        wait "$pid" 2>/dev/null || true
+        instructions=$(awk '/^totals:/ {t = $2} /^cfn=.*XQueryPointer/ {getline; if ($1 ~ /^calls=/) {split($1, a, "="); n += a[2]}}
+            END {printf "%d", n ? t / n : 0}' "$WORK"/cg.out.*)
+        rm -f "$WORK"/cg.out*
+    fi
+    printf '%-14s %18s %22s\n' "$(basename "$prog")" "$calls" "$instructions"
+done
+
+echo
 echo "## The poll timer's choice (bench/linux_timers.cpp, 10 s each, run side by side)"
 for _ in 1 2; do
     "$LIN/bench/linux_timers" qtimer 10 &

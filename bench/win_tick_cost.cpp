@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "bench/baseline_tick.h"
 #include "toolkit/application.h"
 
 namespace {
@@ -19,13 +20,7 @@ class BenchApplication final : public quellin::toolkit::Application {
 
 LRESULT CALLBACK BaselineProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
-        POINT p;
-        if (GetCursorPos(&p)) {
-            if (p.x == 0) SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 2, p.y);
-            if (p.x == GetSystemMetrics(SM_CXSCREEN) - 1) SetCursorPos(1, p.y);
-            if (p.y == 0) SetCursorPos(p.x, GetSystemMetrics(SM_CYSCREEN) - 2);
-            if (p.y == GetSystemMetrics(SM_CYSCREEN) - 1) SetCursorPos(p.x, 1);
-        }
+        BaselineTick();
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -8,6 +8,7 @@
 # Usage: tests/e2e/linux.sh BUILD_DIR
 set -u
 source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/../checks.sh"
 
 BUILD=$(cd "${1:-build/linux}" && pwd)
 APP=$BUILD/quellin
@@ -18,13 +19,7 @@ SHOTS=$QUELLIN_ROOT/build
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE
-passed=0
-failed=0
 
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
-# check NAME EXPECTED ACTUAL
-check() { if [ "$2" = "$3" ]; then pass "$1"; else fail "$1" "expected '$2', got '$3'"; fi; }
 
 pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2/'; }
 # pushed X Y: puts the pointer there and answers where it is after the
@@ -72,11 +67,6 @@ start_copy() {
         sleep 0.1
     done
     return 1
-}
-# exit_code LABEL: waits up to five seconds for that copy to end
-exit_code() {
-    for _ in $(seq 50); do [ -s "$WORK/exit.$1" ] && { cat "$WORK/exit.$1"; return; }; sleep 0.1; done
-    echo "still running"
 }
 # idle_cost PID SECONDS: "CPU ticks, context switches" of all its threads
 idle_cost() {
@@ -356,6 +346,4 @@ trap cleanup EXIT
 bad_display
 for size in 801x601 1024x768; do suite "$size"; done
 
-echo "linux e2e: $passed passed, $failed failed"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary "linux e2e"

@@ -14,19 +14,14 @@
 # Usage: tests/e2e/run.sh BUILD_DIR [WINEPREFIX]
 set -u
 source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/../checks.sh"
 
 BUILD=$(cd "${1:-build/windows}" && pwd)
 EXE=$BUILD/Quellin.exe
 PROBE=$BUILD/tests/e2e/e2e_probe.exe
 WORK=$(mktemp -d /tmp/quellin-e2e.XXXXXX)
 SHOTS=$QUELLIN_ROOT/build
-passed=0
-failed=0
 
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
-# check NAME EXPECTED ACTUAL
-check() { if [ "$2" = "$3" ]; then pass "$1"; else fail "$1" "expected '$2', got '$3'"; fi; }
 
 probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
 pids() { probe list | awk '{print $1}' | sort; }
@@ -61,11 +56,6 @@ start_copy() {
         sleep 0.1
     done
     return 1
-}
-# exit_code LABEL: waits up to five seconds for that copy to end
-exit_code() {
-    for _ in $(seq 50); do [ -s "$WORK/exit.$1" ] && { cat "$WORK/exit.$1"; return; }; sleep 0.1; done
-    echo "still running"
 }
 
 suite() {
@@ -220,6 +210,4 @@ for size in 801x601 1024x768; do
     suite "$size"
 done
 
-echo "e2e: $passed passed, $failed failed"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary "e2e"

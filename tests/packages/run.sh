@@ -7,15 +7,11 @@
 # Usage: tests/packages/run.sh
 set -u
 source "$(dirname "$0")/../../scripts/lib.sh"
+source "$(dirname "$0")/../checks.sh"
 cd "$QUELLIN_ROOT"
 WORK=$(mktemp -d /tmp/quellin-packages.XXXXXX)
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; }
-check() { if [ "$2" = "$3" ]; then pass "$1"; else fail "$1" "expected '$2', got '$3'"; fi; }
 cleanup() { quellin_stop_xvfb; rm -rf "$WORK"; }
 trap cleanup EXIT
 
@@ -109,6 +105,4 @@ check "README.txt names the hotkeys and says it writes nothing" "2 1" \
 check "README.txt has Windows line ends" "0" "$(grep -vc $'\r$' "$WORK/unzipped/README.txt")"
 check "the licence" "Copyright (c) 2026 the Quellin authors" "$(grep -m1 Copyright "$WORK/unzipped/LICENSE.txt" | tr -d '\r')"
 
-echo "packages: $passed passed, $failed failed"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary "packages"

@@ -14,14 +14,6 @@
 namespace quellin::testing {
 namespace {
 
-struct ClickCounter {
-    int clicks = 0;
-};
-int CountClick(ClickCounter& counter) {
-    ++counter.clicks;
-    return 0;
-}
-
 int ChildCount(HWND parent) {
     int n = 0;
     for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) ++n;
@@ -36,15 +28,15 @@ protected:
     void SetUp() override {
         OpenWindowTest::SetUp();
         owner = toolkit::MakeSelfReference(&counter);
-        window().horizontalWrapBox.click.Bind(&CountClick, owner);
-        window().verticalWrapBox.click.Bind(&CountClick, owner);
+        window().horizontalWrapBox.click.Bind(&CountEvent, owner);
+        window().verticalWrapBox.click.Bind(&CountEvent, owner);
 
         decoy = ::CreateWindowExW(0, L"STATIC", L"decoy", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                   ::GetModuleHandleW(nullptr), nullptr);
         ::SetWindowLongPtrW(decoy, GWLP_USERDATA, static_cast<LONG_PTR>(0x4141414141414141ll));
 
         stale.Place(main, 104, 0, 0, 10, 10);
-        stale.click.Bind(&CountClick, owner);
+        stale.click.Bind(&CountEvent, owner);
         destroyed = stale.Handle();
         ::DestroyWindow(destroyed);
     }
@@ -66,15 +58,15 @@ protected:
                 {"a made-up handle", reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7FFF1234))}};
     }
     void ExpectNothingChanged() {
-        EXPECT_EQ(counter.clicks, 0);
+        EXPECT_EQ(counter.fired, 0);
         EXPECT_FALSE(Checked(window().horizontalWrapBox));
         EXPECT_FALSE(Checked(window().verticalWrapBox));
         EXPECT_FALSE(Polling());
         EXPECT_EQ(ChildCount(main), 3);
     }
 
-    ClickCounter counter;
-    toolkit::OwnerReference<ClickCounter> owner;
+    EventCounter counter;
+    toolkit::OwnerReference<EventCounter> owner;
     toolkit::CheckBox stale;
     HWND decoy = nullptr;
     HWND destroyed = nullptr;
@@ -101,7 +93,7 @@ TEST_F(ForeignHandleTest, NotificationsNamingAWindowThatIsNotOurBoxReachNoBox) {
     // The same notification naming our own box is the box's click.
     ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED),
                    reinterpret_cast<LPARAM>(window().horizontalWrapBox.Handle()));
-    EXPECT_EQ(counter.clicks, 1);
+    EXPECT_EQ(counter.fired, 1);
 }
 
 TEST_F(ForeignHandleTest, FocusGoesOnlyToOurOwnChildren) {
@@ -140,9 +132,9 @@ TEST_F(ForeignHandleTest, OnlyOurOwnTimerIdTicks) {
 TEST_F(ForeignHandleTest, ForgedCreationMessagesNeitherCreateNorResetAnything) {
     HWND box = window().horizontalWrapBox.Handle();
     ::SendMessageW(box, BM_CLICK, 0, 0);
-    ASSERT_EQ(counter.clicks, 1);
+    ASSERT_EQ(counter.fired, 1);
     ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), reinterpret_cast<LPARAM>(box));
-    ASSERT_EQ(counter.clicks, 2);
+    ASSERT_EQ(counter.fired, 2);
 
     // As another program would make them: no parent, and a creation
     // parameter that points nowhere.
@@ -161,7 +153,7 @@ TEST_F(ForeignHandleTest, ForgedCreationMessagesNeitherCreateNorResetAnything) {
 
     // The box still tells its form of a click, and the form its handler.
     ::SendMessageW(box, BM_CLICK, 0, 0);
-    EXPECT_EQ(counter.clicks, 3);
+    EXPECT_EQ(counter.fired, 3);
     EXPECT_FALSE(Checked(window().horizontalWrapBox));
 }
 

@@ -79,29 +79,21 @@ TEST_F(HotkeyTest, TimerTicksNeverToggle) {
     EXPECT_FALSE(Checked(window().verticalWrapBox));
 }
 
-struct ClickCounter {
-    int clicks = 0;
-};
-int CountClick(ClickCounter& counter) {
-    ++counter.clicks;
-    return 0;
-}
-
 TEST_F(HotkeyTest, HotkeyFiresNoClickEvent) {
-    ClickCounter counter;
+    EventCounter counter;
     auto owner = toolkit::MakeSelfReference(&counter);
-    window().horizontalWrapBox.click.Bind(&CountClick, owner);
-    window().verticalWrapBox.click.Bind(&CountClick, owner);
+    window().horizontalWrapBox.click.Bind(&CountEvent, owner);
+    window().verticalWrapBox.click.Bind(&CountEvent, owner);
 
     PostToThread(WM_HOTKEY, HOTKEY_VERTICAL_WRAP);
     PostToThread(WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP);
     EXPECT_TRUE(Checked(window().verticalWrapBox));
     EXPECT_TRUE(Checked(window().horizontalWrapBox));
-    EXPECT_EQ(counter.clicks, 0);
+    EXPECT_EQ(counter.fired, 0);
     EXPECT_TRUE(Polling()) << "the toggle applied the timer rule itself";
 
     ::SendMessageW(window().verticalWrapBox.Handle(), BM_CLICK, 0, 0);
-    EXPECT_EQ(counter.clicks, 1) << "a click, by contrast, fires the event";
+    EXPECT_EQ(counter.fired, 1) << "a click, by contrast, fires the event";
 }
 
 TEST_F(HotkeyTest, AfterTheWindowIsClosedAPressChangesNothing) {

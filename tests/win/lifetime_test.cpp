@@ -88,23 +88,15 @@ TEST(Lifetime, IdleLoopWaitsInsteadOfSpinning) {
     EXPECT_LE(idleCalls, 10);
 }
 
-struct TickCounter {
-    int ticks = 0;
-};
-int CountTick(TickCounter& counter) {
-    ++counter.ticks;
-    return 0;
-}
-
 TEST(Lifetime, PollTicksStartNoIdlePeriodButAClickDoes) {
     // About 30 ticks in 300 ms; the idle hook runs after the start and after
     // the click, not after every tick.
     int idleCalls = 0;
-    TickCounter counter;
+    EventCounter counter;
     auto owner = toolkit::MakeSelfReference(&counter);
     const int code = RunApplication(
         [&](ScriptedStartup& s) {
-            s.mainWindow.wrapTimer.tick.Bind(&CountTick, owner);
+            s.mainWindow.wrapTimer.tick.Bind(&CountEvent, owner);
             ::PostMessageW(s.mainWindow.horizontalWrapBox.Handle(), BM_CLICK, 0, 0);
             ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
                 ::KillTimer(nullptr, id);
@@ -113,9 +105,9 @@ TEST(Lifetime, PollTicksStartNoIdlePeriodButAClickDoes) {
         },
         &idleCalls);
     EXPECT_EQ(code, 0);
-    EXPECT_GE(counter.ticks, 10);
+    EXPECT_GE(counter.fired, 10);
     EXPECT_GE(idleCalls, 2) << "after the start, and after the click";
-    EXPECT_LE(idleCalls, 8) << "over " << counter.ticks << " ticks";
+    EXPECT_LE(idleCalls, 8) << "over " << counter.fired << " ticks";
 }
 
 TEST(Lifetime, HotkeyPostedBeforeTheLoopRunsIsHandledOnceItDoes) {

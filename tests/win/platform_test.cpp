@@ -76,14 +76,6 @@ TEST(Win32Platform, CheckStateOfARealAutoCheckBoxWithoutClickNotification) {
     ::DestroyWindow(parent);
 }
 
-struct TickCounter {
-    int ticks = 0;
-};
-int CountTick(TickCounter& counter) {
-    ++counter.ticks;
-    return 0;
-}
-
 class TimerComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,8 +97,8 @@ protected:
 
     TestApplication app;
     HWND parent = nullptr;
-    TickCounter counter;
-    toolkit::OwnerReference<TickCounter> owner;
+    EventCounter counter;
+    toolkit::OwnerReference<EventCounter> owner;
 };
 
 TEST_F(TimerComponentTest, TicksWithId1000WhileRunningAndStopsAtZero) {
@@ -117,25 +109,25 @@ TEST_F(TimerComponentTest, TicksWithId1000WhileRunningAndStopsAtZero) {
     ASSERT_NE(timer.Handle(), nullptr);
     EXPECT_TRUE(timer.Poll().Running()) << "placing applies the stored interval";
     EXPECT_FALSE(::IsWindowVisible(timer.Handle()));
-    timer.tick.Bind(&CountTick, owner);
+    timer.tick.Bind(&CountEvent, owner);
 
     const auto ids = PumpTimerIds(timer, 300);
     EXPECT_GE(ids.size(), 5u);
     for (WPARAM id : ids) EXPECT_EQ(id, WRAP_TIMER_ID);
-    EXPECT_EQ(counter.ticks, static_cast<int>(ids.size())) << "each timer message is one tick";
+    EXPECT_EQ(counter.fired, static_cast<int>(ids.size())) << "each timer message is one tick";
 
     timer.SetInterval(0);
     EXPECT_FALSE(timer.Poll().Running());
     PumpTimerIds(timer, 30);  // a tick already queued may still arrive
-    const int settled = counter.ticks;
+    const int settled = counter.fired;
     EXPECT_TRUE(PumpTimerIds(timer, 200).empty());
-    EXPECT_EQ(counter.ticks, settled);
+    EXPECT_EQ(counter.fired, settled);
 }
 
 TEST_F(TimerComponentTest, DestroyingTheWindowKillsTheTimer) {
     toolkit::TimerComponent timer;
     timer.Place(parent, 101, 53, 46, 32, 32);
-    timer.tick.Bind(&CountTick, owner);
+    timer.tick.Bind(&CountEvent, owner);
     timer.SetInterval(10);
     HWND timerWindow = timer.Handle();
     PumpTimerIds(timer, 50);
@@ -148,23 +140,23 @@ TEST_F(TimerComponentTest, DestroyingTheWindowKillsTheTimer) {
     // Setting an interval now only stores it.
     timer.SetInterval(10);
     EXPECT_FALSE(timer.Poll().Running());
-    const int before = counter.ticks;
+    const int before = counter.fired;
     Pump(app, 100);
-    EXPECT_EQ(counter.ticks, before);
+    EXPECT_EQ(counter.fired, before);
 }
 
 TEST_F(TimerComponentTest, NoTickReachesAHandlerOnceTheOwnerIsEmptied) {
     toolkit::TimerComponent timer;
     timer.Place(parent, 101, 53, 46, 32, 32);
-    timer.tick.Bind(&CountTick, owner);
+    timer.tick.Bind(&CountEvent, owner);
     timer.SetInterval(10);
     Pump(app, 60);
-    ASSERT_GT(counter.ticks, 0);
+    ASSERT_GT(counter.fired, 0);
 
     owner->object = nullptr;
-    const int before = counter.ticks;
+    const int before = counter.fired;
     Pump(app, 100);
-    EXPECT_EQ(counter.ticks, before);
+    EXPECT_EQ(counter.fired, before);
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 
 namespace quellin::testing {
 
+int CountEvent(EventCounter& counter) {
+    ++counter.fired;
+    return 0;
+}
+
 void Pump(toolkit::Application& app, DWORD ms, const std::function<void(const MSG&)>& observe) {
     const DWORD start = ::GetTickCount();
     MSG msg;

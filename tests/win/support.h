@@ -14,6 +14,12 @@
 
 namespace quellin::testing {
 
+// Counts the times an event fired: bind CountEvent with an owner pointing here.
+struct EventCounter {
+    int fired = 0;
+};
+int CountEvent(EventCounter& counter);
+
 // Takes messages for about ms milliseconds and hands each to app.Dispatch,
 // as the application's loop does; observe sees each message first.
 void Pump(toolkit::Application& app, DWORD ms, const std::function<void(const MSG&)>& observe = {});
