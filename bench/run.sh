@@ -40,6 +40,13 @@ latency() {
     printf '%-6s %5s %8s %8s %8s %8s %8s %4s\n' edge n mean p50 p90 p99 max lost
     for edge in left right top bottom; do build/bench/bench/wrap_latency "$edge" "$SAMPLES"; done
 }
+# together SECONDS PID1 PID2: the CPU ticks of each over the same time
+together() {
+    local a0 b0
+    a0=$(ticks "$2") b0=$(ticks "$3")
+    sleep "$1"
+    echo "$(($(ticks "$2") - a0)) $(($(ticks "$3") - b0))"
+}
 # versus A B: A minus B per edge and over all edges, from two latency tables
 versus() {
     paste "$1" "$2" | awk 'NR > 1 {
@@ -108,6 +115,15 @@ for round in $(seq "$ROUNDS"); do
     qs=$((qs + qt + qst)) bs=$((bs + bt + bst))
 done
 echo "all rounds: Quellin $qs, baseline $bs ticks: $(ratio "$qs" "$bs") x (target: within 1.1)"
+# Side by side, the machine's own swings hit both alike; the server is shared.
+pid=$(start_win "$exe")
+xdotool key ctrl+F1
+sleep 0.5
+other=$(start_win "$WIN/bench/baseline.exe")
+read -r qt bt < <(together 30 "$pid" "$other")
+echo "side by side, both polling for the same 30 s, program ticks alone: Quellin $qt, baseline $bt: $(ratio "$qt" "$bt") x"
+kill "$pid" "$other"
+sleep 1
 
 echo
 echo "## Where a tick's time goes, in process (bench/win_tick_cost.cpp)"
@@ -174,6 +190,14 @@ for round in $(seq "$ROUNDS"); do
     qs=$((qs + qt + qst)) bs=$((bs + bt + bst))
 done
 echo "all rounds: Quellin $qs, baseline $bs ticks: $(ratio "$qs" "$bs") x (target: within 1.2)"
+pid=$(start_linux "$LIN/quellin")
+xdotool key ctrl+F1 ctrl+F2
+sleep 0.5
+other=$(start_linux "$LIN/bench/x11_baseline")
+read -r qt bt < <(together 30 "$pid" "$other")
+echo "side by side, both polling for the same 30 s, program ticks alone: Quellin $qt, baseline $bt: $(ratio "$qt" "$bt") x"
+kill "$pid" "$other"
+wait "$pid" "$other" 2>/dev/null || true
 
 echo
 echo "## Counted per tick, both switches on, pointer still: system calls (strace, 5 s) and instructions in"
@@ -187,16 +211,16 @@ for prog in "$LIN/quellin" "$LIN/bench/x11_baseline"; do
         timeout -s INT 5 strace -f -c -p "$pid" -o "$WORK/strace.txt" >/dev/null 2>&1 || true
         kill "$pid"
         wait "$pid" 2>/dev/null || true
-        calls=$(awk '$NF == "writev" {w = $4} $NF == "total" {t = $3} END {printf "%.1f", w ? t / w : 0}' "$WORK/strace.txt")
+        calls=$(awk '$NF == "writev" {w = $4} $NF == "total" {t = $4} END {printf "%.1f", w ? t / w : 0}' "$WORK/strace.txt")
     fi
     if command -v valgrind >/dev/null; then
         valgrind --tool=callgrind --callgrind-out-file="$WORK/cg.out" "$prog" >/dev/null 2>&1 &
         pid=$!
         sleep 8
         [ "$prog" = "$LIN/quellin" ] && { xdotool key ctrl+F1 ctrl+F2; sleep 2; }
-        callgrind_control -z "$pid" >/dev/null
+        callgrind_control -z "$pid" >/dev/null 2>&1
         sleep 10
-        callgrind_control -d "$pid" >/dev/null
+        callgrind_control -d "$pid" >/dev/null 2>&1
         sleep 1
         kill "$pid"
         wait "$pid" 2>/dev/null || true
