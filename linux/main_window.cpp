@@ -56,10 +56,6 @@ rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
     wrapTimer.WindowCreated(this);
 }
 
-}  // namespace quellin::qt
-
-namespace quellin::qt {
-
 void rg_wdzhchk::changeEvent(QEvent* event) {
     // As on Windows, the box that had the focus before is not remembered.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
