@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
         if (::read(fd, &expiries, sizeof expiries) == sizeof expiries) ++ticks;
     });
     if (timerfd) {
-        itimerspec spec{{0, 10000000L}, {0, 10000000L}};
-        ::timerfd_settime(fd, 0, &spec, nullptr);
+        itimerspec every10ms{{0, 10000000L}, {0, 10000000L}};
+        ::timerfd_settime(fd, 0, &every10ms, nullptr);
     } else {
         program.SetTimer(&program, 1000, 10);
     }

@@ -40,12 +40,23 @@ latency() {
     printf '%-6s %5s %8s %8s %8s %8s %8s %4s\n' edge n mean p50 p90 p99 max lost
     for edge in left right top bottom; do build/bench/bench/wrap_latency "$edge" "$SAMPLES"; done
 }
-# together SECONDS PID1 PID2: the CPU ticks of each over the same time
+# together SECONDS PID1 PID2: the ms on a CPU of each over the same time
 together() {
     local a0 b0
-    a0=$(ticks "$2") b0=$(ticks "$3")
+    a0=$(ns "$2") b0=$(ns "$3")
     sleep "$1"
-    echo "$(($(ticks "$2") - a0)) $(($(ticks "$3") - b0))"
+    echo "$((($(ns "$2") - a0) / 1000000)) $((($(ns "$3") - b0) / 1000000))"
+}
+# twins START PROGRAM: two copies of PROGRAM side by side the same way; how far apart this machine
+# puts two equal programs, to read the side-by-side figure against
+twins() {
+    local a b at bt
+    a=$($1 "$2")
+    b=$($1 "$2")
+    read -r at bt < <(together 30 "$a" "$b")
+    echo "two copies of the baseline the same way: $at and $bt ms: $(ratio "$at" "$bt") x"
+    kill "$a" "$b"
+    wait "$a" "$b" 2>/dev/null || true
 }
 # versus A B: A minus B per edge and over all edges, from two latency tables
 versus() {
@@ -121,8 +132,10 @@ xdotool key ctrl+F1
 sleep 0.5
 other=$(start_win "$WIN/bench/baseline.exe")
 read -r qt bt < <(together 30 "$pid" "$other")
-echo "side by side, both polling for the same 30 s, program ticks alone: Quellin $qt, baseline $bt: $(ratio "$qt" "$bt") x"
+echo "side by side, both polling for the same 30 s, program alone: Quellin $qt ms, baseline $bt ms: $(ratio "$qt" "$bt") x"
 kill "$pid" "$other"
+sleep 1
+twins start_win "$WIN/bench/baseline.exe"
 sleep 1
 
 echo
@@ -195,9 +208,10 @@ xdotool key ctrl+F1 ctrl+F2
 sleep 0.5
 other=$(start_linux "$LIN/bench/x11_baseline")
 read -r qt bt < <(together 30 "$pid" "$other")
-echo "side by side, both polling for the same 30 s, program ticks alone: Quellin $qt, baseline $bt: $(ratio "$qt" "$bt") x"
+echo "side by side, both polling for the same 30 s, program alone: Quellin $qt ms, baseline $bt ms: $(ratio "$qt" "$bt") x"
 kill "$pid" "$other"
 wait "$pid" "$other" 2>/dev/null || true
+twins start_linux "$LIN/bench/x11_baseline"
 
 echo
 echo "## Counted per tick, both switches on, pointer still: system calls (strace, 5 s) and instructions in"
