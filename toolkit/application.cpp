@@ -54,8 +54,9 @@ public:
 QuietMessageFilter messageFilter;
 
 // Messages that leave the user interface as it was and come often: after one
-// of them the loop goes back to waiting without a new idle period, as MFC's
-// loop does after its own timers and repaints. The poll ticks are such.
+// of them the loop goes back to waiting without a new idle period. MFC's loop
+// does so after repaints and caret blinks, and its documentation advises the
+// same for WM_TIMER in a program with a short timer; the poll ticks are such.
 bool StartsIdlePeriod(const MSG& msg) noexcept {
     constexpr UINT WM_SYSTIMER = 0x0118;
     return msg.message != WM_TIMER && msg.message != WM_SYSTIMER && msg.message != WM_PAINT;
