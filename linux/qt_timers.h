@@ -1,7 +1,7 @@
 // The poll timer's platform timer on Linux: a timer of the Qt event loop.
 // Stopped, it is not registered with the loop and wakes nothing at all.
 // (bench/linux_timers.cpp measures it against a timerfd the loop watches;
-// this one costs less per tick.)
+// per tick it costs no more.)
 #pragma once
 
 #include <QTimer>
