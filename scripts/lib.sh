@@ -4,7 +4,7 @@
 QUELLIN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix
                   wine wine64 fonts-wine xvfb xdotool x11-utils x11-xserver-utils fonts-wqy-microhei imagemagick
-                  qt6-base-dev libx11-dev libxrandr-dev libxtst-dev libxres-dev openbox
+                  qt6-base-dev libx11-dev libxrandr-dev libxtst-dev libxres-dev libxinerama1 openbox
                   dpkg-dev lintian desktop-file-utils python3)
 
 # Installs whatever of the packages is missing (needs root, as on CI).
@@ -32,6 +32,32 @@ quellin_xvfb() {
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
     echo "Xvfb did not start" >&2
     return 1
+}
+
+# quellin_monitors MONITOR...: makes the desktop of the private X server the
+# given RandR monitors, each WxH+X+Y on its screen, the first one primary.
+quellin_monitors() {
+    local m i=0
+    for m in $(xrandr --listmonitors | awk 'NR > 1 {print $2}' | tr -d '*+'); do
+        xrandr --delmonitor "$m" 2>/dev/null
+    done
+    # The primary takes the screen's one output, which retires the monitor
+    # that X made for it; the others are monitors of no output.
+    for m in "$@"; do
+        local size=${m%%+*} place=${m#*+}
+        local name="quellin$i" output=none
+        [ "$i" -eq 0 ] && name="*$name" output=screen
+        xrandr --setmonitor "$name" "${size%x*}/0x${size#*x}/0+$place" "$output" >/dev/null || return 1
+        i=$((i + 1))
+    done
+}
+
+# quellin_xvfb_monitors WxH MONITOR...: a private Xvfb (quellin_xvfb) whose
+# desktop is those monitors (quellin_monitors); quellin_stop_xvfb stops it.
+quellin_xvfb_monitors() {
+    quellin_xvfb "$1" || return 1
+    shift
+    quellin_monitors "$@" || { quellin_stop_xvfb; return 1; }
 }
 
 quellin_stop_xvfb() {
@@ -84,6 +110,24 @@ quellin_desktop() {
     for _ in $(seq 100); do xdotool search --name 'Wine desktop' >/dev/null 2>&1 && return 0; sleep 0.1; done
     echo "the Wine desktop did not open" >&2
     return 1
+}
+
+# quellin_wine_monitors on|off: whether programs of the prefix see the X
+# server's monitors as their own. Wine 8 takes its monitors from RandR 1.4 when
+# the server has it, and there from the outputs and their CRTCs: Xvfb has one,
+# whatever its monitor list says. Without RandR Wine asks Xinerama, which the X
+# server answers with its monitor list (libxinerama1, loaded at run time, is
+# only recommended by Wine). Off again, Wine can change display modes. A
+# virtual desktop would be one monitor, so "on" leaves it.
+quellin_wine_monitors() {
+    local key='HKCU\Software\Wine\X11 Driver'
+    if [ "$1" = on ]; then
+        wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1
+        wine reg add "$key" /v UseXRandR /d N /f >/dev/null 2>&1
+    else
+        wine reg delete "$key" /v UseXRandR /f >/dev/null 2>&1
+    fi
+    true
 }
 
 quellin_focus_desktop() {

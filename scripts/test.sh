@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
 # suite, Windows tests under Wine at two screen sizes, and the end-to-end
-# suite against the real Quellin.exe.
+# suites against the real Quellin.exe, on one monitor and on two.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$QUELLIN_ROOT"
@@ -50,3 +50,6 @@ done
 
 echo "== end-to-end"
 tests/e2e/run.sh build/windows "$prefix"
+
+echo "== end-to-end on two monitors"
+tests/e2e/win_monitors.sh build/windows "$prefix"

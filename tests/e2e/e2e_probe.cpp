@@ -7,6 +7,7 @@
 //   caption PID          x y               a point of the caption, left of its buttons
 //   minimize PID | restore PID
 //   screen               w h               the primary screen as programs see it
+//   monitors             l t r b primary   for every monitor, as EnumDisplayMonitors lists them
 //   resize W H           changes the display mode (the virtual desktop's size)
 //   clip L T R B MS      confines the pointer to that rectangle for MS milliseconds
 //   close PID            posts WM_CLOSE to that copy's window
@@ -41,6 +42,15 @@ HWND WindowOf(DWORD pid) {
     return nullptr;
 }
 
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (::GetMonitorInfoW(monitor, &info))
+        std::printf("%ld %ld %ld %ld %d\n", info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right,
+                    info.rcMonitor.bottom, (info.dwFlags & MONITORINFOF_PRIMARY) ? 1 : 0);
+    return TRUE;
+}
+
 int Checked(HWND w, int id) { return ::SendMessageW(::GetDlgItem(w, id), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0; }
 
 }  // namespace
@@ -66,6 +76,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%d %d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
         return 0;
     }
+    if (command == L"monitors") return ::EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0) ? 0 : 1;
     if (command == L"resize" && argc > 3) {
         DEVMODEW mode{};
         mode.dmSize = sizeof mode;
