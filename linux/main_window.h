@@ -3,41 +3,32 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QTimer>
 #include <QWidget>
-#include <vector>
 
-#include "linux/qt_timers.h"
 #include "platform/x11/x11_platform.h"
 #include "wrap/wrap.h"
 
 namespace quellin::qt {
 
-inline constexpr int MAIN_CLIENT_WIDTH = 169;
-inline constexpr int MAIN_CLIENT_HEIGHT = 66;
-inline constexpr char MAIN_WINDOW_TITLE[] = "Quellinv1.1";
-inline constexpr char HORIZONTAL_BOX_TEXT[] = "左右穿屏(CTRL+F1)";
-inline constexpr char VERTICAL_BOX_TEXT[] = "上下穿屏(CTRL+F2)";
-
-// A box's check state, as the engine asks it; the handle is the QCheckBox.
-class QtCheckStates final : public CheckStates {
-public:
-    int GetCheck(WindowHandle box) noexcept override;
-    // Fires no click, as BM_SETCHECK does not.
-    void SetCheck(WindowHandle box, int state) noexcept override;
-};
-
-class rg_wdzhchk final : public QWidget, public WrapWindow {
+// The window is the engine's switches (its boxes) and ticker (its timer).
+class rg_wdzhchk final : public QWidget, public Switches, public Ticker {
 public:
     explicit rg_wdzhchk(x11::X11Platform& x11);
 
-    PointerScreen& Pointer() noexcept override { return x11_; }
-    CheckStates& Checks() noexcept override { return checks_; }
-    WindowHandle HorizontalBoxWindow() const noexcept override { return Box(horizontalWrapBox); }
-    WindowHandle VerticalBoxWindow() const noexcept override { return Box(verticalWrapBox); }
-    PollTimer& WrapPollTimer() noexcept override { return wrapTimer; }
+    bool IsOn(Direction direction) noexcept override { return Box(direction).isChecked(); }
+    // Fires no click, as on Windows.
+    void Set(Direction direction, bool on) noexcept override { Box(direction).setChecked(on); }
+    // QTimer::start restarts a running timer, as the engine expects.
+    void Start(int intervalMs) noexcept override { wrapTimer.start(intervalMs); }
+    void Stop() noexcept override { wrapTimer.stop(); }
 
-    // A press of the grabbed hotkey with that id.
-    void OnHotkey(std::uintptr_t id) noexcept;
+    // A press of the grabbed hotkey of that direction.
+    void OnHotkey(Direction direction) noexcept { ToggleWrap(direction, *this, *this); }
+
+    QCheckBox& Box(Direction direction) noexcept {
+        return direction == Direction::Horizontal ? horizontalWrapBox : verticalWrapBox;
+    }
 
 protected:
     // The window hands the focus it receives to the first box.
@@ -47,19 +38,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    static WindowHandle Box(const QCheckBox& box) noexcept { return const_cast<QCheckBox*>(&box); }
-
     x11::X11Platform& x11_;
-    QtCheckStates checks_;
-    QtTimers timers_;
 
 public:
     QCheckBox horizontalWrapBox;
     QCheckBox verticalWrapBox;
-    PollTimer wrapTimer{timers_};
+    // Stopped, a QTimer is not registered with the event loop and wakes
+    // nothing. (bench/linux_timers.cpp measures it against a timerfd the
+    // loop watches; per tick it costs no more.)
+    QTimer wrapTimer;
 };
-
-// The two hotkeys, as the X platform grabs them.
-std::vector<x11::Hotkey> WrapHotkeys();
 
 }  // namespace quellin::qt

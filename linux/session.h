@@ -17,7 +17,7 @@ public:
 
     rg_wdzhchk window;
     // The hotkeys another client holds; pressing them does nothing here.
-    std::vector<const x11::Hotkey*> unavailable;
+    std::vector<const Hotkey*> unavailable;
 
 private:
     QSocketNotifier connection_;
