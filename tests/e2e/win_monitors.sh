@@ -81,18 +81,24 @@ layout() {
     return 1
 }
 
-new_prefix=""
-if [ -n "${2:-}" ]; then export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; else new_prefix=1; fi
+# A caller's prefix gets Wine's RandR back at the end; one of our own goes.
+caller_prefix=${2:-} own_prefix=""
+if [ -n "$caller_prefix" ]; then
+    export WINEPREFIX=$caller_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+else
+    own_prefix=$(mktemp -d /tmp/quellin-wine.XXXXXX)
+    export WINEPREFIX=$own_prefix
+fi
 cleanup() {
-    [ -z "$new_prefix" ] && quellin_wine_monitors off
+    [ -n "$caller_prefix" ] && quellin_wine_monitors off
     quellin_stop_wine
     quellin_stop_xvfb
-    [ -n "$new_prefix" ] && rm -rf "$WINEPREFIX"
+    [ -n "$own_prefix" ] && rm -rf "$own_prefix"
 }
 trap cleanup EXIT
 
 quellin_xvfb_monitors 1600x1000 800x600+0+0 || exit 1
-[ -n "$new_prefix" ] && quellin_wine_prefix
+[ -n "$own_prefix" ] && quellin_wine_prefix "$own_prefix"
 quellin_wine_monitors on
 
 if layout "right" 102 "800x600+0+0 800x600+800+0" "0 0 800 600 1|800 0 1600 600 0" 0 0; then
