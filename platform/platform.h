@@ -1,5 +1,5 @@
-// The desktop as the engine sees it, with no system header: the pointer and
-// the primary monitor. platform/win32/ answers it over Win32, platform/x11/
+// The desktop as the engine sees it, with no system header: the pointer, the
+// primary monitor and where the other monitors are. platform/win32/ answers it over Win32, platform/x11/
 // over Xlib and RandR; the host tests bring a recording fake.
 #pragma once
 
@@ -24,6 +24,10 @@ public:
     // change of resolution applies at once.
     virtual int PrimaryWidth() noexcept = 0;
     virtual int PrimaryHeight() noexcept = 0;
+
+    // Whether any monitor of the desktop shows that pixel. The engine asks it
+    // only for the pixel just beyond an edge pixel that the pointer is on.
+    virtual bool MonitorAt(Point pixel) noexcept = 0;
 
 protected:
     ~Desktop() = default;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# suite, Windows tests under Wine at two screen sizes, and the end-to-end
-# suites against the real Quellin.exe, on one monitor and on two.
+# suites (one screen, several monitors), Windows tests under Wine at two
+# screen sizes, and the end-to-end suites against the real Quellin.exe, on one
+# monitor and on two.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$QUELLIN_ROOT"
@@ -19,6 +20,9 @@ cmake --build --preset linux -j2
 
 echo "== Linux edition end-to-end"
 tests/e2e/linux.sh build/linux
+
+echo "== Linux edition end-to-end, several monitors"
+tests/e2e/linux_monitors.sh build/linux
 
 echo "== Linux edition soak"
 quellin_xvfb 801x601

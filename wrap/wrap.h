@@ -32,7 +32,8 @@ protected:
 };
 
 // One tick: wraps a pointer that lies on an edge column or row of the primary
-// monitor, for each direction whose switch is on.
+// monitor, for each direction whose switch is on, where no other monitor lies
+// just beyond that edge pixel.
 void WrapTick(Desktop& desktop, Switches& switches) noexcept;
 
 // Starts the ticker at WRAP_POLL_INTERVAL_MS while either switch is on, else

@@ -17,6 +17,10 @@ int Win32Desktop::PrimaryWidth() noexcept { return ::GetSystemMetrics(SM_CXSCREE
 
 int Win32Desktop::PrimaryHeight() noexcept { return ::GetSystemMetrics(SM_CYSCREEN); }
 
+bool Win32Desktop::MonitorAt(Point pixel) noexcept {
+    return ::MonitorFromPoint({pixel.x, pixel.y}, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
 Desktop& SystemDesktop() noexcept {
     static Win32Desktop desktop;
     return desktop;

@@ -12,6 +12,7 @@ public:
     // The primary screen, GetSystemMetrics(SM_CXSCREEN / SM_CYSCREEN).
     int PrimaryWidth() noexcept override;
     int PrimaryHeight() noexcept override;
+    bool MonitorAt(Point pixel) noexcept override;
 };
 
 // The one instance the program uses.

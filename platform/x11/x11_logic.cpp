@@ -11,6 +11,12 @@ MonitorRect ChoosePrimaryMonitor(const std::vector<MonitorRect>& monitors, int r
     return {0, 0, rootWidth, rootHeight, false};
 }
 
+bool AnyMonitorAt(const std::vector<MonitorRect>& monitors, Point root) noexcept {
+    return std::any_of(monitors.begin(), monitors.end(), [root](const MonitorRect& m) {
+        return root.x >= m.x && root.x < m.x + m.width && root.y >= m.y && root.y < m.y + m.height;
+    });
+}
+
 std::vector<unsigned> GrabVariants(unsigned modifiers, unsigned numLockMask) {
     std::vector<unsigned> variants;
     for (unsigned locks : {0u, LOCK_MASK, numLockMask, LOCK_MASK | numLockMask}) {

@@ -28,6 +28,9 @@ constexpr Point ToRoot(Point onMonitor, const MonitorRect& monitor) noexcept {
     return {onMonitor.x + monitor.x, onMonitor.y + monitor.y};
 }
 
+// Whether any of the monitors shows that pixel of the root window.
+bool AnyMonitorAt(const std::vector<MonitorRect>& monitors, Point root) noexcept;
+
 // X modifier bits, as in <X11/X.h>.
 inline constexpr unsigned SHIFT_MASK = 1u << 0;
 inline constexpr unsigned LOCK_MASK = 1u << 1;

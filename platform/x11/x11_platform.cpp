@@ -75,6 +75,8 @@ void X11Platform::ReadMonitor() noexcept {
     XWindowAttributes root{};
     XGetWindowAttributes(display_, root_, &root);
     monitor_ = ChoosePrimaryMonitor(monitors, root.width, root.height);
+    // Without RandR's list the root window is the one monitor.
+    monitors_ = monitors.empty() ? std::vector<MonitorRect>{monitor_} : std::move(monitors);
 }
 
 std::vector<const Hotkey*> X11Platform::GrabHotkeys() {

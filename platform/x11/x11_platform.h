@@ -1,5 +1,5 @@
-// The engine's desktop over Xlib, on a connection of its own: the primary
-// monitor, in whose coordinates the engine works, and the pointer. The same
+// The engine's desktop over Xlib, on a connection of its own: the monitors,
+// the primary one, in whose coordinates the engine works, and the pointer. The same
 // connection grabs the global hotkeys.
 #pragma once
 
@@ -47,6 +47,7 @@ public:
     void MovePointer(Point to) noexcept override;
     int PrimaryWidth() noexcept override { return monitor_.width; }
     int PrimaryHeight() noexcept override { return monitor_.height; }
+    bool MonitorAt(Point pixel) noexcept override { return AnyMonitorAt(monitors_, ToRoot(pixel, monitor_)); }
 
 private:
     void ReadMonitor() noexcept;
@@ -54,7 +55,8 @@ private:
     _XDisplay* display_ = nullptr;
     unsigned long root_ = 0;
     int randrEventBase_ = -1;
-    MonitorRect monitor_;
+    MonitorRect monitor_;                // the primary
+    std::vector<MonitorRect> monitors_;  // all of them, the primary too
     unsigned numLockMask_ = 0;
     struct Grab {
         unsigned keycode;

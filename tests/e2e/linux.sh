@@ -140,7 +140,7 @@ suite() {
     check "$size its row 0 wraps" "300 398" "$(pushed 300 100)"
     check "$size its last row wraps" "300 101" "$(pushed 300 399)"
     check "$size the root's column 0 is outside it" "0 250" "$(pushed 0 250)"
-    check "$size on its column 0 below it, the own y stays" "598 500" "$(pushed 200 500)"
+    check "$size on its column 0 below it (no monitor's pixel): not moved" "200 500" "$(pushed 200 500)"
     xrandr --delmonitor quellin >/dev/null 2>&1
     sleep 0.3
     check "$size monitor removed: the whole screen again" "$((W - 2)) 300" "$(pushed 0 300)"

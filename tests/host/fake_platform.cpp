@@ -16,6 +16,8 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
             return out << "PrimaryWidth";
         case Call::PrimaryHeight:
             return out << "PrimaryHeight";
+        case Call::MonitorAt:
+            return out << "MonitorAt(" << call.x << "," << call.y << ")";
     }
     return out << "?";
 }
@@ -61,6 +63,13 @@ int FakeDesktop::PrimaryWidth() noexcept {
 int FakeDesktop::PrimaryHeight() noexcept {
     Record({Call::PrimaryHeight});
     return height;
+}
+
+bool FakeDesktop::MonitorAt(Point p) noexcept {
+    Record({Call::MonitorAt, p.x, p.y});
+    return std::any_of(others.begin(), others.end(), [p](const Rect& m) {
+        return p.x >= m.x && p.x < m.x + m.width && p.y >= m.y && p.y < m.y + m.height;
+    });
 }
 
 bool FakeSwitches::IsOn(Direction direction) noexcept {

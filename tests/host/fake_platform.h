@@ -15,7 +15,7 @@
 namespace quellin::testing {
 
 struct Call {
-    enum Kind { ReadPointer, MovePointer, PrimaryWidth, PrimaryHeight };
+    enum Kind { ReadPointer, MovePointer, PrimaryWidth, PrimaryHeight, MonitorAt };
     Kind kind;
     long x = 0;
     long y = 0;
@@ -29,6 +29,7 @@ inline Call Read() { return {Call::ReadPointer}; }
 inline Call Move(long x, long y) { return {Call::MovePointer, x, y}; }
 inline Call AskWidth() { return {Call::PrimaryWidth}; }
 inline Call AskHeight() { return {Call::PrimaryHeight}; }
+inline Call AskMonitor(long x, long y) { return {Call::MonitorAt, x, y}; }
 
 class FakeDesktop final : public Desktop {
 public:
@@ -40,6 +41,8 @@ public:
     // When set, the width answered from the second question on: a change of
     // resolution in the middle of a tick.
     int widthAfterFirstAsk = 0;
+    // The other monitors, in the primary's coordinates.
+    std::vector<Rect> others;
 
     std::vector<Call> Calls() const { return {calls_.begin(), calls_.begin() + count_}; }
     std::vector<Call> Moves() const;
@@ -50,6 +53,7 @@ public:
     void MovePointer(Point to) noexcept override;
     int PrimaryWidth() noexcept override;
     int PrimaryHeight() noexcept override;
+    bool MonitorAt(Point pixel) noexcept override;
 
 private:
     void Record(Call call) noexcept;

@@ -51,14 +51,14 @@ const std::vector<TickCase>& TickCases() {
         // An edge of the direction that is off is left alone.
         {"top_edge_horizontal_only", true, false, {500, 0}, {}},
         {"left_edge_vertical_only", false, true, {0, 300}, {}},
-        // Other monitors: only an exact edge value counts, and the other
-        // coordinate passes through as sampled.
+        // A pointer outside the primary monitor is on another monitor and never
+        // moved, also on the line of one of the primary's edges.
         {"left_monitor", true, true, {-100, 300}, {}},
         {"beyond_both_ranges", true, true, {W + 50, -20}, {}},
-        {"above_on_column_0", true, true, {0, -200}, {Move(W - 2, -200)}},
-        {"below_on_last_column", true, true, {W - 1, H + 100}, {Move(1, H + 100)}},
-        {"left_monitor_on_last_row", true, true, {-300, H - 1}, {Move(-300, 1)}},
-        {"right_monitor_on_row_0", true, true, {W + 10, 0}, {Move(W + 10, H - 2)}},
+        {"above_on_column_0", true, true, {0, -200}, {}},
+        {"below_on_last_column", true, true, {W - 1, H + 100}, {}},
+        {"left_monitor_on_last_row", true, true, {-300, H - 1}, {}},
+        {"right_monitor_on_row_0", true, true, {W + 10, 0}, {}},
         // Degenerate screens.
         {"width_2_left", true, false, {0, 5}, {Move(0, 5)}, 2, H},
         {"width_2_right", true, false, {1, 5}, {Move(1, 5)}, 2, H},
@@ -94,8 +94,10 @@ TEST_P(WrapTickTable, MovesExactlyAsTheEdgeRuleSays) {
     EXPECT_EQ(t.desktop.CountOf(Call::ReadPointer), 1u) << "the pointer is read once, never after a move";
 }
 
-// Whatever the case: one pointer read, at most two switch queries, four size
-// queries and two moves (on screens of at least 2 x 2), and no allocation.
+// Whatever the case: one pointer read, at most two switch queries, eight size
+// queries (a test and a range check per edge), two moves (on screens of at
+// least 2 x 2), other monitors asked of only on an edge pixel, and no
+// allocation.
 TEST_P(WrapTickTable, StaysWithinItsPerTickBudget) {
     const TickCase& c = GetParam();
     Tick t(c);
@@ -106,7 +108,10 @@ TEST_P(WrapTickTable, StaysWithinItsPerTickBudget) {
     const FakeDesktop& d = t.desktop;
     EXPECT_EQ(d.CountOf(Call::ReadPointer), 1u);
     EXPECT_LE(t.switches.asks, 2);
-    EXPECT_LE(d.CountOf(Call::PrimaryWidth) + d.CountOf(Call::PrimaryHeight), 4u);
+    EXPECT_LE(d.CountOf(Call::PrimaryWidth) + d.CountOf(Call::PrimaryHeight), 8u);
+    const bool onEdge =
+        c.pointer.x == 0 || c.pointer.y == 0 || c.pointer.x == c.width - 1 || c.pointer.y == c.height - 1;
+    EXPECT_LE(d.CountOf(Call::MonitorAt), onEdge ? 4u : 0u);
     if (c.width >= 2 && c.height >= 2) {
         EXPECT_LE(d.CountOf(Call::MovePointer), 2u);
     }
@@ -132,7 +137,8 @@ TEST(WrapTick, SamplesThePointerFirstAndAsksTheSizeAtEachTest) {
     WrapTick(desktop, switches);
 
     const std::vector<Call> expected = {
-        Read(), AskWidth(), Move(W - 2, 0), AskWidth(), AskHeight(), Move(0, H - 2), AskHeight(),
+        Read(),     AskHeight(),       AskMonitor(-1, 0), AskWidth(),     Move(W - 2, 0), AskWidth(),
+        AskWidth(), AskMonitor(0, -1), AskHeight(),       Move(0, H - 2), AskHeight(),
     };
     EXPECT_EQ(desktop.Calls(), expected);
 }
@@ -149,6 +155,86 @@ TEST(WrapTick, AResolutionChangeInsideATickAppliesFromTheNextTest) {
     WrapTick(desktop, switches);
 
     EXPECT_EQ(desktop.Moves(), (std::vector<Call>{Move(W - 2, 300), Move(1, 300)}));
+}
+
+// Several monitors: an edge pixel wraps only where no monitor lies just
+// beyond it, point by point. Both switches on, a primary of 800 x 600.
+struct LayoutCase {
+    const char* name;
+    std::vector<Rect> others;
+    struct Probe {
+        Point at;
+        Point lands;  // == at: stays
+    };
+    std::vector<Probe> probes;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<LayoutCase>& LayoutCases() {
+    static const std::vector<LayoutCase> cases = {
+        {"neighbour_right",
+         {{800, 0, 800, 600}},
+         {{{799, 300}, {799, 300}}, {{0, 300}, {798, 300}}, {{400, 0}, {400, 598}}, {{400, 599}, {400, 1}}}},
+        {"neighbour_left", {{-800, 0, 800, 600}}, {{{0, 300}, {0, 300}}, {{799, 300}, {1, 300}}}},
+        {"neighbour_below",
+         {{0, 600, 800, 600}},
+         {{{400, 599}, {400, 599}}, {{400, 0}, {400, 598}}, {{0, 300}, {798, 300}}}},
+        {"neighbour_above", {{0, -600, 800, 600}}, {{{400, 0}, {400, 0}}, {{400, 599}, {400, 1}}}},
+        {"three_in_a_row_primary_in_the_middle",
+         {{-800, 0, 800, 600}, {800, 0, 800, 600}},
+         {{{0, 300}, {0, 300}}, {{799, 300}, {799, 300}}, {{400, 0}, {400, 598}}}},
+        // A shorter neighbour covers the upper half of the right edge only.
+        {"neighbour_covers_part_of_an_edge",
+         {{800, 0, 400, 300}},
+         {{{799, 0}, {799, 598}}, {{799, 299}, {799, 299}}, {{799, 300}, {1, 300}}, {{799, 599}, {799, 1}}}},
+        // Taller and offset: the right edge is covered all along, the corners'
+        // rows are not (nothing lies above or below the primary).
+        {"taller_offset_neighbour", {{800, -200, 800, 1000}}, {{{799, 0}, {799, 598}}, {{799, 450}, {799, 450}}}},
+        {"gap_is_no_monitor", {{900, 0, 800, 600}}, {{{799, 300}, {1, 300}}}},
+        {"neighbour_only_at_the_corner", {{800, 600, 800, 600}}, {{{799, 599}, {799, 1}}}},
+        {"pointer_on_the_neighbour_never_moves",
+         {{800, 0, 800, 600}},
+         {{{800, 0}, {800, 0}}, {{1599, 300}, {1599, 300}}, {{1000, 599}, {1000, 599}}}},
+    };
+    return cases;
+}
+
+class WrapTickLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(WrapTickLayouts, LandsOrStaysAtEachEdgePointThatMatters) {
+    for (const LayoutCase::Probe& probe : GetParam().probes) {
+        SCOPED_TRACE(::testing::Message() << "at " << probe.at.x << "," << probe.at.y);
+        FakeDesktop desktop;
+        FakeSwitches switches;
+        desktop.width = 800;
+        desktop.height = 600;
+        desktop.others = GetParam().others;
+        desktop.pointer = probe.at;
+        switches.SetBoth(true, true);
+
+        WrapTick(desktop, switches);
+
+        EXPECT_EQ(desktop.pointer.x, probe.lands.x);
+        EXPECT_EQ(desktop.pointer.y, probe.lands.y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, WrapTickLayouts, ::testing::ValuesIn(LayoutCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WrapTick, ALayoutChangeAppliesFromTheNextTick) {
+    FakeDesktop desktop;
+    FakeSwitches switches;
+    switches.SetBoth(true, false);
+    desktop.pointer = {W - 1, 300};
+    desktop.others = {{W, 0, 800, 600}};
+    WrapTick(desktop, switches);
+    EXPECT_TRUE(desktop.Moves().empty());
+
+    desktop.others.clear();  // the monitor on the right is gone
+    WrapTick(desktop, switches);
+    EXPECT_EQ(desktop.Moves(), std::vector<Call>{Move(1, 300)});
 }
 
 struct RunsCase {

@@ -36,6 +36,36 @@ TEST(ChoosePrimaryMonitor, ThePrimaryElseTheFirstElseTheRoot) {
     }
 }
 
+// The engine asks in the primary's coordinates; the platform answers from
+// the monitor list in the root window's. Here the primary is not at the
+// origin: a monitor on its left at the root's origin.
+TEST(AnyMonitorAt, AnswersInThePrimarysCoordinatesFromTheRootList) {
+    const MonitorRect left{0, 0, 800, 600, false};
+    const MonitorRect primary{800, 0, 800, 600, true};
+    const MonitorRect belowRight{1600, 300, 400, 300, false};
+    const std::vector<MonitorRect> monitors{left, primary, belowRight};
+    struct Case {
+        Point onPrimary;
+        bool expected;
+    };
+    const Case cases[] = {
+        {{-1, 300}, true},     // the left monitor's last column
+        {{-801, 300}, false},  // beyond the root's left edge
+        {{800, 100}, false},   // right of the primary, above the short monitor
+        {{800, 300}, true},    // the short monitor's first pixel
+        {{1199, 599}, true},   // and its last
+        {{1200, 400}, false},  // beyond it
+        {{800, 600}, false},   // below it
+        {{400, -1}, false},    // nothing above the primary
+        {{400, 600}, false},   // nor below
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.onPrimary.x << "," << c.onPrimary.y);
+        EXPECT_EQ(AnyMonitorAt(monitors, ToRoot(c.onPrimary, primary)), c.expected);
+    }
+    EXPECT_FALSE(AnyMonitorAt({}, {0, 0})) << "no monitor, no pixel";
+}
+
 struct CoordinateCase {
     const char* name;
     Point root;

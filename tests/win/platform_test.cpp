@@ -34,6 +34,25 @@ TEST(Win32Platform, ScreenSizeIsThePrimaryScreen) {
     EXPECT_EQ(desktop.PrimaryHeight(), height);
 }
 
+// One monitor here: nothing lies beyond any edge, so every edge still wraps;
+// the primary's own pixels belong to a monitor.
+TEST(Win32Platform, NoMonitorBeyondTheEdgesOfTheOnlyMonitor) {
+    Desktop& desktop = SystemDesktop();
+    const int w = desktop.PrimaryWidth();
+    const int h = desktop.PrimaryHeight();
+    ASSERT_EQ(::GetSystemMetrics(SM_CMONITORS), 1) << "this test needs a single monitor";
+    for (const int y : {0, h / 2, h - 1}) {
+        EXPECT_FALSE(desktop.MonitorAt({-1, y}));
+        EXPECT_FALSE(desktop.MonitorAt({w, y}));
+        EXPECT_TRUE(desktop.MonitorAt({0, y}));
+        EXPECT_TRUE(desktop.MonitorAt({w - 1, y}));
+    }
+    for (const int x : {0, w / 2, w - 1}) {
+        EXPECT_FALSE(desktop.MonitorAt({x, -1}));
+        EXPECT_FALSE(desktop.MonitorAt({x, h}));
+    }
+}
+
 // A parent window that counts the notifications its children send.
 struct CommandCounter {
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
