@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
     if (Set("WAYLAND_DISPLAY") || (sessionType && !std::strcmp(sessionType, "wayland")))
         std::fputs("quellin: in a Wayland session the pointer is seen and moved only over X11 windows\n", stderr);
 
+    // Without a session bus, libdbus would start one for this display at Qt's
+    // first use of it, and that bus would outlive the program; an address of
+    // no transport keeps Qt (accessibility, the theme) and the notice off it.
+    if (qt::SessionBusAddress().isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     // Always X11, on the display just opened; and no command line reaches Qt.
     qputenv("QT_QPA_PLATFORM", "xcb");
     int qtArgc = 1;

@@ -7,7 +7,9 @@ namespace quellin::qt {
 Session::Session(x11::X11Platform& x11) : window(x11), connection_(x11.ConnectionFd(), QSocketNotifier::Read) {
     static const std::vector<x11::Hotkey> hotkeys = WrapHotkeys();
     unavailable = x11.GrabHotkeys(hotkeys);
-    // Where the user looks when a key does nothing: the box it would switch.
+    // Where the user looks when a key does nothing: the box it would switch,
+    // also while another window is active.
+    window.setAttribute(Qt::WA_AlwaysShowToolTips);
     for (const x11::Hotkey* hotkey : unavailable) {
         QCheckBox& box = hotkey->id == HOTKEY_HORIZONTAL_WRAP ? window.horizontalWrapBox : window.verticalWrapBox;
         box.setToolTip(QString("%1 is held by another program; this box still works.").arg(hotkey->name));
