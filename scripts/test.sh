@@ -36,8 +36,8 @@ tests/e2e/linux_desktop.sh build/linux
 echo "== packages"
 tests/packages/run.sh
 
-# About a minute and a half with the cached root, three to four minutes when
-# the root is built and the packages downloaded.
+# About two and a half minutes with the cached root (apt installs some 190
+# packages), three and a half when the root is built and the packages downloaded.
 echo "== the .deb on a clean Debian system"
 tests/packages/clean_system.sh
 

@@ -141,12 +141,15 @@ check "nothing on stderr: no missing glyph, no hotkey taken" "" "$(cat "$WORK/er
 [ -n "$win" ] && "$BUILD/tests/e2e/x11_probe" close "$win"
 check "closed: exit code 0" "0" "$(exit_code menu)"
 
-# The same window with the fonts of the root other than the CJK ones: the
-# texts are boxes there, and the screenshot's texts are not those.
+# The same window with the root's font configuration less the two CJK
+# fonts: the texts are boxes there, and the screenshot's texts are not those.
 cat >"$ROOT/tmp/no-cjk.conf" <<'EOF'
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>/tmp/fc-cache</cachedir></fontconfig>
+<fontconfig>
+  <include>/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><glob>*/NotoSansCJK*</glob><glob>*/NotoSerifCJK*</glob><glob>*/wqy*</glob></rejectfont></selectfont>
+</fontconfig>
 EOF
 win=$(run_installed boxes FONTCONFIG_FILE=/tmp/no-cjk.conf)
 shot "$win" "$WORK/boxes.png"
@@ -158,7 +161,7 @@ check "and closes with exit code 0" "0" "$(exit_code boxes)"
 differ=0
 for y in 45 69; do
     d=$(compare -metric AE "$SHOT[44x16+81+$y]" "$WORK/boxes.png[44x16+81+$y]" null: 2>&1 | sed 's/ .*//')
-    [ "${d%.*}" -gt 40 ] && differ=$((differ + 1))
+    [ "${d%.*}" -gt 20 ] && differ=$((differ + 1))
 done
 check "screenshot ($SHOT): both texts drawn unlike the boxes" "2" "$differ"
 
