@@ -6,6 +6,10 @@ QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w
                   wine wine64 fonts-wine xvfb xdotool x11-utils x11-xserver-utils fonts-wqy-microhei imagemagick
                   qt6-base-dev libx11-dev libxrandr-dev libxtst-dev libxres-dev openbox
                   dpkg-dev lintian desktop-file-utils python3)
+# The desktop the Linux edition meets: a private session bus and a notification
+# service (Debian's python3 with its D-Bus and GLib bindings), fonts' lists;
+# and for the packages, AppStream's validator and a clean Debian root.
+QUELLIN_PACKAGES+=(dbus-daemon python3-dbus python3-gi fontconfig appstream mmdebstrap)
 
 # Installs whatever of the packages is missing (needs root, as on CI).
 quellin_deps() {
