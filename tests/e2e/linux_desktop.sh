@@ -38,11 +38,11 @@ start_copy() {
 }
 close_copy() { "$PROBE" close "$1"; exit_code "$2"; }
 # wraps WINDOW: clicks its left-right box, and answers whether a pointer
-# pushed onto the left edge then wraps; clicks the box back
+# moved onto the left edge by a device then wraps; clicks the box back
 wraps() {
     xdotool mousemove --window "$1" 35 21 click 1
     sleep 0.2
-    xdotool mousemove 0 200
+    "$PROBE" move 0 200
     sleep 0.15
     local x
     x=$(xdotool getmouselocation | sed -E 's/x:([-0-9]+).*/\1/')
