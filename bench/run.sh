@@ -272,6 +272,12 @@ echo "### quellin minus baseline (ms)"
 versus "$WORK/linux-quellin.txt" "$WORK/linux-baseline.txt"
 
 echo
+echo "## Without a poll: device-like input on Xvfb 1024 x 768, both switches on (bench/motion.sh)"
+quellin_stop_xvfb
+SAMPLES=$SAMPLES bench/motion.sh
+quellin_xvfb 801x601
+
+echo
 echo "## Start-up (exec to mapped window) and resident memory a second later, median of 10"
 printf '%-16s %10s %14s\n' program "start (ms)" "resident (KiB)"
 printf '%-16s %10s %14s\n' quellin $("$LIN/bench/startup_time" 10 "$LIN/quellin")

@@ -1,10 +1,13 @@
 // Wrap latency seen from X: puts the pointer exactly on an edge column or row
 // and times, by polling XQueryPointer, how long it stays there before the
 // program under test moves it. A random wait before each sample spreads the
-// samples over the phase of the program's poll.
+// samples over the phase of the program's poll. "push" is a device's push
+// instead of a warp: from x = 3, XTest relative motion 8 pixels left, timed
+// until the pointer leaves x = 0.
 //
-// Usage: wrap_latency left|right|top|bottom SAMPLES   (prints one table row, ms)
+// Usage: wrap_latency left|right|top|bottom|push SAMPLES   (prints one table row, ms)
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +27,8 @@ bool PointerAt(Display* display, Window root, int x, int y) {
     int rx, ry, wx, wy;
     unsigned mask;
     XQueryPointer(display, root, &r, &child, &rx, &ry, &wx, &wy, &mask);
-    return rx == x && ry == y;
+    // A push is timed until the pointer leaves the column.
+    return rx == x && (y < 0 || ry == y);
 }
 
 double Percentile(const std::vector<double>& sorted, double p) {
@@ -63,10 +67,18 @@ int main(int argc, char** argv) {
             x = w - 1, y = a;
         else if (!std::strcmp(edge, "top"))
             x = a, y = 0;
-        else
+        else if (!std::strcmp(edge, "bottom"))
             x = a, y = h - 1;
 
-        XWarpPointer(display, None, root, 0, 0, 0, 0, x, y);
+        const bool push = !std::strcmp(edge, "push");
+        if (push) {
+            XWarpPointer(display, None, root, 0, 0, 0, 0, 3, a);
+            XSync(display, False);
+            XTestFakeRelativeMotionEvent(display, -8, 0, CurrentTime);
+            x = 0, y = -1;
+        } else {
+            XWarpPointer(display, None, root, 0, 0, 0, 0, x, y);
+        }
         XSync(display, False);
         const auto start = Clock::now();
         bool moved = false;

@@ -2,10 +2,12 @@
 // edges of the primary monitor.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "linux/notice.h"
 #include "linux/session.h"
 #include "platform/x11/x11_platform.h"
 
@@ -58,6 +60,10 @@ int main(int argc, char** argv) {
     if (Set("WAYLAND_DISPLAY") || (sessionType && !std::strcmp(sessionType, "wayland")))
         std::fputs("quellin: in a Wayland session the pointer is seen and moved only over X11 windows\n", stderr);
 
+    // Without a session bus, libdbus would start one for this display at Qt's
+    // first use of it, and that bus would outlive the program; an address of
+    // no transport keeps Qt (accessibility, the theme) and the notice off it.
+    if (qt::SessionBusAddress().isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     // Always X11, on the display just opened; and no command line reaches Qt.
     qputenv("QT_QPA_PLATFORM", "xcb");
     int qtArgc = 1;
@@ -70,9 +76,22 @@ int main(int argc, char** argv) {
     x11.InstallErrorHandlers();
 
     qt::Session session(x11);
-    for (const Hotkey* hotkey : session.unavailable)
+    QStringList unavailable;
+    for (const Hotkey* hotkey : session.unavailable) {
         std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
                      hotkey->name);
+        unavailable << hotkey->name;
+    }
+    // The font comes with the package only as a recommendation.
+    const QString missing = qt::MissingGlyphs(
+        session.window.horizontalWrapBox.text() + session.window.verticalWrapBox.text(), session.window.font());
+    if (!missing.isEmpty())
+        std::fprintf(stderr,
+                     "quellin: no installed font has the characters %s of the box texts, which show as boxes; "
+                     "install fonts-noto-cjk or fonts-wqy-microhei\n",
+                     missing.toUtf8().constData());
     session.window.show();
+    // Once the loop runs, so that the window never waits for the bus.
+    if (!unavailable.isEmpty()) QTimer::singleShot(0, [&unavailable] { qt::NotifyUnavailable(unavailable); });
     return app.exec();
 }

@@ -19,7 +19,9 @@ rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       x11_(x11),
       horizontalWrapBox(this),
-      verticalWrapBox(this) {
+      verticalWrapBox(this),
+      // The pointer query may have read events into Xlib's queue.
+      wrapWatch(x11, *this, [this] { x11_.ProcessEvents(false, [this](Direction d) { OnHotkey(d); }); }) {
     setWindowTitle(QString::fromUtf16(MAIN_WINDOW_TITLE));
     // The Windows program's dialog font is 8 points at 96 dpi, 11 pixels: the
     // texts then fit their 124-pixel boxes.
@@ -40,15 +42,6 @@ rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
     for (QCheckBox* box : {&horizontalWrapBox, &verticalWrapBox})
         connect(box, &QCheckBox::clicked, this, [this] { SyncWrapTimer(*this, *this); });
     horizontalWrapBox.setFocus();
-
-    // To the millisecond, as the Windows timer: a coarse timer may drift by 5%.
-    // Timeouts that fell due while the loop was busy are merged into one.
-    wrapTimer.setTimerType(Qt::PreciseTimer);
-    connect(&wrapTimer, &QTimer::timeout, this, [this] {
-        WrapTick(x11_, *this);
-        // The pointer query may have read events into Xlib's queue.
-        x11_.ProcessEvents(false, [this](Direction d) { OnHotkey(d); });
-    });
 }
 
 void rg_wdzhchk::changeEvent(QEvent* event) {

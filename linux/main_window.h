@@ -3,15 +3,16 @@
 #pragma once
 
 #include <QCheckBox>
-#include <QTimer>
 #include <QWidget>
 
+#include "linux/edge_watch.h"
 #include "platform/x11/x11_platform.h"
 #include "wrap/wrap.h"
 
 namespace quellin::qt {
 
-// The window is the engine's switches (its boxes) and ticker (its timer).
+// The window is the engine's switches (its boxes) and ticker (its watch of
+// the pointer).
 class rg_wdzhchk final : public QWidget, public Switches, public Ticker {
 public:
     explicit rg_wdzhchk(x11::X11Platform& x11);
@@ -19,9 +20,8 @@ public:
     bool IsOn(Direction direction) noexcept override { return Box(direction).isChecked(); }
     // Fires no click, as on Windows.
     void Set(Direction direction, bool on) noexcept override { Box(direction).setChecked(on); }
-    // QTimer::start restarts a running timer, as the engine expects.
-    void Start(int intervalMs) noexcept override { wrapTimer.start(intervalMs); }
-    void Stop() noexcept override { wrapTimer.stop(); }
+    void Start(int intervalMs) noexcept override { wrapWatch.Start(intervalMs); }
+    void Stop() noexcept override { wrapWatch.Stop(); }
 
     // A press of the grabbed hotkey of that direction.
     void OnHotkey(Direction direction) noexcept { ToggleWrap(direction, *this, *this); }
@@ -43,10 +43,7 @@ private:
 public:
     QCheckBox horizontalWrapBox;
     QCheckBox verticalWrapBox;
-    // Stopped, a QTimer is not registered with the event loop and wakes
-    // nothing. (bench/linux_timers.cpp measures it against a timerfd the
-    // loop watches; per tick it costs no more.)
-    QTimer wrapTimer;
+    EdgeWatch wrapWatch;
 };
 
 }  // namespace quellin::qt

@@ -16,7 +16,8 @@ public:
     explicit Session(x11::X11Platform& x11);
 
     rg_wdzhchk window;
-    // The hotkeys another client holds; pressing them does nothing here.
+    // The hotkeys another client holds; pressing them does nothing here, and
+    // their boxes' tooltips say so.
     std::vector<const Hotkey*> unavailable;
 
 private:

@@ -4,8 +4,15 @@
 QUELLIN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix
                   wine wine64 fonts-wine xvfb xdotool x11-utils x11-xserver-utils fonts-wqy-microhei imagemagick
-                  qt6-base-dev libx11-dev libxrandr-dev libxtst-dev libxres-dev libxinerama1 openbox
+                  qt6-base-dev libx11-dev libxrandr-dev libxi-dev libxfixes-dev libxtst-dev libxres-dev openbox
                   dpkg-dev lintian desktop-file-utils python3)
+# The desktop the Linux edition meets: a private session bus and a notification
+# service (Debian's python3 with its D-Bus and GLib bindings), fonts' lists;
+# and for the packages, AppStream's validator and a clean Debian root.
+QUELLIN_PACKAGES+=(dbus-daemon python3-dbus python3-gi fontconfig appstream mmdebstrap)
+# Wine shows several monitors through Xinerama, whose library it loads at run
+# time and only recommends.
+QUELLIN_PACKAGES+=(libxinerama1)
 
 # Installs whatever of the packages is missing (needs root, as on CI).
 quellin_deps() {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# suites (one screen, several monitors), Windows tests under Wine at two
-# screen sizes, and the end-to-end suites against the real Quellin.exe, on one
-# monitor and on two.
+# suites (one screen, several monitors, device motion), Windows tests under
+# Wine at two screen sizes, and the end-to-end suites against the real
+# Quellin.exe, on one monitor and on two.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$QUELLIN_ROOT"
@@ -24,13 +24,29 @@ tests/e2e/linux.sh build/linux
 echo "== Linux edition end-to-end, several monitors"
 tests/e2e/linux_monitors.sh build/linux
 
+echo "== Linux edition end-to-end, pushes and device motion"
+tests/e2e/linux_motion.sh build/linux
+
 echo "== Linux edition soak"
 quellin_xvfb 801x601
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/quellin-runtime.XXXXXX) build/linux/tests/linux/linux_soak
 quellin_stop_xvfb
 
+echo "== Linux edition window: the fonts of its texts, the tooltips of refused hotkeys"
+quellin_xvfb 640x480
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/quellin-runtime.XXXXXX) build/linux/tests/linux/linux_window_test
+quellin_stop_xvfb
+
+echo "== Linux edition on a desktop: notifications, tooltips, no bus, no CJK font"
+tests/e2e/linux_desktop.sh build/linux
+
 echo "== packages"
 tests/packages/run.sh
+
+# About two and a half minutes with the cached root (apt installs some 190
+# packages), three and a half when the root is built and the packages downloaded.
+echo "== the .deb on a clean Debian system"
+tests/packages/clean_system.sh
 
 echo "== Windows build"
 cmake --preset windows >/dev/null

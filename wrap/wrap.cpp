@@ -14,10 +14,12 @@ bool OnPrimaryColumn(Desktop& desktop, int x) noexcept { return x >= 0 && x < de
 }  // namespace
 
 void WrapTick(Desktop& desktop, Switches& switches) noexcept {
-    Point s;
+    Point sample;
     // Never act on a position that was not read.
-    if (!desktop.ReadPointer(s)) return;
+    if (desktop.ReadPointer(sample)) WrapAt(sample, desktop, switches);
+}
 
+void WrapAt(Point s, Desktop& desktop, Switches& switches) noexcept {
     // Both rules work from the one sample; the size is asked at each test so
     // that a resolution change applies at once. The cheap tests come first:
     // a tick off the edges asks nothing of the other monitors.

@@ -36,6 +36,10 @@ protected:
 // just beyond that edge pixel.
 void WrapTick(Desktop& desktop, Switches& switches) noexcept;
 
+// The same rule for a position the desktop has just reported (a push against
+// an edge, say), in place of a sample of its own.
+void WrapAt(Point sample, Desktop& desktop, Switches& switches) noexcept;
+
 // Starts the ticker at WRAP_POLL_INTERVAL_MS while either switch is on, else
 // stops it. Restarts a running ticker even when nothing changed.
 void SyncWrapTimer(Switches& switches, Ticker& ticker) noexcept;

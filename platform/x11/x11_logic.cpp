@@ -17,6 +17,74 @@ bool AnyMonitorAt(const std::vector<MonitorRect>& monitors, Point root) noexcept
     });
 }
 
+namespace {
+
+// Adds a barrier for each run of pixels 0 … length - 1 along an edge that has
+// no monitor beyond it; beyond(i) is the root pixel just past pixel i.
+template <class Beyond, class Make>
+void AddRuns(int length, const std::vector<MonitorRect>& monitors, Beyond beyond, Make make,
+             std::vector<EdgeBarrier>& out) {
+    int start = -1;
+    for (int i = 0; i <= length; ++i) {
+        const bool open = i < length && !AnyMonitorAt(monitors, beyond(i));
+        if (open && start < 0) start = i;
+        if (!open && start >= 0) {
+            out.push_back(make(start, i - 1));
+            start = -1;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<EdgeBarrier> EdgeBarriers(const MonitorRect& p, const std::vector<MonitorRect>& monitors, bool horizontal,
+                                      bool vertical) {
+    std::vector<EdgeBarrier> barriers;
+    const int right = p.x + p.width;
+    const int bottom = p.y + p.height;
+    if (horizontal) {
+        AddRuns(
+            p.height, monitors,
+            [&](int i) {
+                return Point{p.x - 1, p.y + i};
+            },
+            [&](int a, int b) {
+                return EdgeBarrier{EdgeBarrier::Left, p.x, p.y + a, p.x, p.y + b};
+            },
+            barriers);
+        AddRuns(
+            p.height, monitors,
+            [&](int i) {
+                return Point{right, p.y + i};
+            },
+            [&](int a, int b) {
+                return EdgeBarrier{EdgeBarrier::Right, right, p.y + a, right, p.y + b};
+            },
+            barriers);
+    }
+    if (vertical) {
+        AddRuns(
+            p.width, monitors,
+            [&](int i) {
+                return Point{p.x + i, p.y - 1};
+            },
+            [&](int a, int b) {
+                return EdgeBarrier{EdgeBarrier::Top, p.x + a, p.y, p.x + b, p.y};
+            },
+            barriers);
+        AddRuns(
+            p.width, monitors,
+            [&](int i) {
+                return Point{p.x + i, bottom};
+            },
+            [&](int a, int b) {
+                return EdgeBarrier{EdgeBarrier::Bottom, p.x + a, bottom, p.x + b, bottom};
+            },
+            barriers);
+    }
+    return barriers;
+}
+
 std::vector<unsigned> GrabVariants(unsigned modifiers, unsigned numLockMask) {
     std::vector<unsigned> variants;
     for (unsigned locks : {0u, LOCK_MASK, numLockMask, LOCK_MASK | numLockMask}) {

@@ -31,6 +31,30 @@ constexpr Point ToRoot(Point onMonitor, const MonitorRect& monitor) noexcept {
 // Whether any of the monitors shows that pixel of the root window.
 bool AnyMonitorAt(const std::vector<MonitorRect>& monitors, Point root) noexcept;
 
+// A pointer barrier along an edge of the primary monitor, in root
+// coordinates, ends included: a vertical line (x1 == x2) on the left and
+// right, a horizontal one at the top and bottom, on the line a push out of
+// the primary crosses. It stops device motion out of the primary, and the
+// server reports each push against it with the pointer's position.
+struct EdgeBarrier {
+    enum Side { Left, Right, Top, Bottom };
+    Side side;
+    int x1, y1, x2, y2;
+    friend bool operator==(const EdgeBarrier&, const EdgeBarrier&) = default;
+};
+
+// The barriers for the edges of the directions that are on: every stretch of
+// an edge with no monitor just beyond it, and nothing where the pointer must
+// pass onto another monitor.
+std::vector<EdgeBarrier> EdgeBarriers(const MonitorRect& primary, const std::vector<MonitorRect>& monitors,
+                                      bool horizontal, bool vertical);
+
+// Whether the server can report pushes and device motion: pointer barriers
+// (XFixes 5) and their events (XInput 2.3). Otherwise the pointer is polled.
+constexpr bool CanWatchMotion(bool hasXInput, int xiMajor, int xiMinor, bool hasXFixes, int fixesMajor) noexcept {
+    return hasXInput && (xiMajor > 2 || (xiMajor == 2 && xiMinor >= 3)) && hasXFixes && fixesMajor >= 5;
+}
+
 // X modifier bits, as in <X11/X.h>.
 inline constexpr unsigned SHIFT_MASK = 1u << 0;
 inline constexpr unsigned LOCK_MASK = 1u << 1;

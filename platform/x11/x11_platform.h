@@ -15,6 +15,19 @@ struct _XDisplay;
 
 namespace quellin::x11 {
 
+// Told what the pointer's devices do, while the platform watches them.
+class MotionListener {
+public:
+    // A device pushed the pointer against an edge barrier; it stands at that
+    // position (the primary monitor's coordinates), which the server reported.
+    virtual void OnEdgePush(Point at) noexcept = 0;
+    // A device moved the pointer. (A warp by some program is no device motion.)
+    virtual void OnDeviceMotion() noexcept = 0;
+
+protected:
+    ~MotionListener() = default;
+};
+
 class X11Platform final : public Desktop {
 public:
     X11Platform() = default;
@@ -43,6 +56,16 @@ public:
     // what is waiting on the connection; otherwise only what Xlib has queued.
     void ProcessEvents(bool readSocket, const std::function<void(Direction)>& onHotkey);
 
+    // Pointer barriers (XFixes 5) with their events and raw device motion
+    // (XInput 2.3): without them there is nothing to watch, only to poll.
+    bool CanWatchMotion() const noexcept { return watchable_; }
+    void SetMotionListener(MotionListener* listener) noexcept { listener_ = listener; }
+    // Barriers along the edges of the directions that are on, where no monitor
+    // lies beyond, kept in step with the layout; both off removes them.
+    void WatchEdges(bool horizontal, bool vertical) noexcept;
+    // Reports device motion to the listener while on.
+    void WatchDeviceMotion(bool on) noexcept;
+
     bool ReadPointer(Point& position) noexcept override;
     void MovePointer(Point to) noexcept override;
     int PrimaryWidth() noexcept override { return monitor_.width; }
@@ -51,6 +74,11 @@ public:
 
 private:
     void ReadMonitor() noexcept;
+    void QueryMotionExtensions() noexcept;
+    void PlaceBarriers() noexcept;
+    void SelectMotionEvents() noexcept;
+    // An XInput event: a barrier hit or raw motion, for the listener.
+    void HandleInputEvent(void* cookie) noexcept;
 
     _XDisplay* display_ = nullptr;
     unsigned long root_ = 0;
@@ -64,6 +92,14 @@ private:
         Direction direction;
     };
     std::vector<Grab> grabs_;
+
+    int xiOpcode_ = -1;
+    bool watchable_ = false;
+    MotionListener* listener_ = nullptr;
+    bool watchHorizontal_ = false;
+    bool watchVertical_ = false;
+    bool watchMotion_ = false;
+    std::vector<unsigned long> placed_;  // our barriers, by id
 };
 
 }  // namespace quellin::x11

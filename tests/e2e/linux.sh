@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end suite of the Linux edition: the real build/linux/quellin on a
 # private Xvfb, driven only from outside as a user would, with X pointer
-# moves (xdotool mousemove, an XWarpPointer), XTest clicks and keys, xrandr,
+# moves as a pointing device makes them (XTest absolute and relative motion
+# through x11_probe; a warp is no device motion), XTest clicks and keys, xrandr,
 # and x11_probe (another X client). Whether a switch is on is read the way a
 # user notices it: a pointer pushed onto that edge wraps or stays.
 #
@@ -24,7 +25,7 @@ unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2/'; }
 # pushed X Y: puts the pointer there and answers where it is after the
 # program had more than ten poll periods to act
-pushed() { xdotool mousemove -- "$1" "$2"; sleep 0.15; pointer; }
+pushed() { "$PROBE" move "$1" "$2"; sleep 0.15; pointer; }
 # switches: "h v", 1 for each direction in which a pushed pointer wraps
 switches() {
     local x y h=0 v=0

@@ -14,6 +14,7 @@ source "$(dirname "$0")/../checks.sh"
 
 BUILD=$(cd "${1:-build/linux}" && pwd)
 APP=$BUILD/quellin
+PROBE=$BUILD/tests/e2e/x11_probe
 WORK=$(mktemp -d /tmp/quellin-monitors.XXXXXX)
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -28,9 +29,9 @@ cleanup() {
 trap cleanup EXIT
 
 pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2/'; }
-# pushed X Y: puts the pointer there and answers where it is after the
-# program had twenty poll periods to act
-pushed() { xdotool mousemove -- "$1" "$2"; sleep 0.2; pointer; }
+# pushed X Y: moves the pointer there as an absolute pointing device does and
+# answers where it is after the program had twenty poll periods to act
+pushed() { "$PROBE" move "$1" "$2"; sleep 0.2; pointer; }
 
 # layout PRIMARY [OTHER...]: the monitors, each as WxH+X+Y, the first primary
 layout() {

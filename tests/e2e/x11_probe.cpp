@@ -4,8 +4,13 @@
 //   grab KEYSYM MS      holds a Ctrl+KEYSYM grab on the root for MS
 //                       milliseconds, as a desktop that binds the key does;
 //                       prints "grabbed" once it holds it
+//   move X Y            moves the pointer there as an absolute pointing
+//                       device does (XTest), not by a warp
+//   nudge DX DY         moves it by that much as a mouse does (XTest relative
+//                       motion; pointer barriers act on it)
 // Exit code 0, or 1 when the display or the window is not there.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +37,16 @@ int main(int argc, char** argv) {
         XSync(display, False);
         XCloseDisplay(display);
         return sent ? 0 : 1;
+    }
+    if ((!std::strcmp(argv[1], "move") || !std::strcmp(argv[1], "nudge")) && argc > 3) {
+        const int a = std::atoi(argv[2]), b = std::atoi(argv[3]);
+        if (argv[1][0] == 'm')
+            XTestFakeMotionEvent(display, -1, a, b, CurrentTime);
+        else
+            XTestFakeRelativeMotionEvent(display, a, b, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+        return 0;
     }
     if (!std::strcmp(argv[1], "grab") && argc > 3) {
         const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(argv[2]));

@@ -237,6 +237,20 @@ TEST(WrapTick, ALayoutChangeAppliesFromTheNextTick) {
     EXPECT_EQ(desktop.Moves(), std::vector<Call>{Move(1, 300)});
 }
 
+// A position the desktop reported (a push against an edge) goes through the
+// same rule, and the pointer is not read again.
+TEST(WrapAt, AppliesTheRuleToTheGivenPositionWithoutASampleOfItsOwn) {
+    FakeDesktop desktop;
+    FakeSwitches switches;
+    switches.SetBoth(true, true);
+    desktop.pointer = {400, 300};  // where it is no longer
+
+    WrapAt({0, 300}, desktop, switches);
+
+    EXPECT_EQ(desktop.CountOf(Call::ReadPointer), 0u);
+    EXPECT_EQ(desktop.Moves(), std::vector<Call>{Move(W - 2, 300)});
+}
+
 struct RunsCase {
     const char* name;
     Point start;

@@ -66,6 +66,77 @@ TEST(AnyMonitorAt, AnswersInThePrimarysCoordinatesFromTheRootList) {
     EXPECT_FALSE(AnyMonitorAt({}, {0, 0})) << "no monitor, no pixel";
 }
 
+// Pushes and motion are watched only where the server has both; anything
+// older is polled.
+TEST(CanWatchMotion, NeedsXInput23AndXFixes5) {
+    EXPECT_TRUE(CanWatchMotion(true, 2, 3, true, 5));
+    EXPECT_TRUE(CanWatchMotion(true, 2, 4, true, 6));
+    EXPECT_TRUE(CanWatchMotion(true, 3, 0, true, 5));
+    EXPECT_FALSE(CanWatchMotion(true, 2, 2, true, 6)) << "no barrier events before XI 2.3";
+    EXPECT_FALSE(CanWatchMotion(true, 1, 5, true, 6));
+    EXPECT_FALSE(CanWatchMotion(true, 2, 3, true, 4)) << "no barriers before XFixes 5";
+    EXPECT_FALSE(CanWatchMotion(false, 2, 3, true, 5));
+    EXPECT_FALSE(CanWatchMotion(true, 2, 3, false, 5));
+}
+
+// Barriers go just beyond the primary's edges, root coordinates, ends
+// included, only along stretches with no monitor beyond, only for the
+// directions that are on.
+TEST(EdgeBarriers, FollowTheLayoutAndTheSwitches) {
+    using B = EdgeBarrier;
+    const MonitorRect primary{100, 50, 800, 600, true};
+    struct Case {
+        const char* name;
+        std::vector<MonitorRect> others;
+        bool horizontal, vertical;
+        std::vector<EdgeBarrier> expected;
+    };
+    const Case cases[] = {
+        {"alone_both_on",
+         {},
+         true,
+         true,
+         {{B::Left, 100, 50, 100, 649},
+          {B::Right, 900, 50, 900, 649},
+          {B::Top, 100, 50, 899, 50},
+          {B::Bottom, 100, 650, 899, 650}}},
+        {"alone_left_right_only", {}, true, false, {{B::Left, 100, 50, 100, 649}, {B::Right, 900, 50, 900, 649}}},
+        {"alone_up_down_only", {}, false, true, {{B::Top, 100, 50, 899, 50}, {B::Bottom, 100, 650, 899, 650}}},
+        {"both_off", {}, false, false, {}},
+        {"neighbour_on_the_right", {{900, 50, 800, 600, false}}, true, false, {{B::Left, 100, 50, 100, 649}}},
+        {"shorter_neighbour_covers_the_top_half",
+         {{900, 50, 400, 300, false}},
+         true,
+         false,
+         {{B::Left, 100, 50, 100, 649}, {B::Right, 900, 350, 900, 649}}},
+        {"neighbour_in_the_middle_of_the_bottom",
+         {{300, 650, 200, 100, false}},
+         false,
+         true,
+         {{B::Top, 100, 50, 899, 50}, {B::Bottom, 100, 650, 299, 650}, {B::Bottom, 500, 650, 899, 650}}},
+        {"gap_is_no_monitor",
+         {{1000, 50, 800, 600, false}},
+         true,
+         false,
+         {{B::Left, 100, 50, 100, 649}, {B::Right, 900, 50, 900, 649}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MonitorRect> monitors = c.others;
+        monitors.push_back(primary);
+        const auto barriers = EdgeBarriers(primary, monitors, c.horizontal, c.vertical);
+        ASSERT_EQ(barriers.size(), c.expected.size());
+        for (std::size_t i = 0; i < barriers.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(barriers[i].side, c.expected[i].side);
+            EXPECT_EQ(barriers[i].x1, c.expected[i].x1);
+            EXPECT_EQ(barriers[i].y1, c.expected[i].y1);
+            EXPECT_EQ(barriers[i].x2, c.expected[i].x2);
+            EXPECT_EQ(barriers[i].y2, c.expected[i].y2);
+        }
+    }
+}
+
 struct CoordinateCase {
     const char* name;
     Point root;

@@ -26,6 +26,8 @@ depends=$(field Depends)
 for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libx11-6 libxrandr2; do
     check "Depends names $lib (computed from the libraries)" "1" "$(echo "$depends" | tr ',' '\n' | grep -c "^ *$lib\b")"
 done
+check "Depends names libqt6dbus6 (the desktop notification)" "1" "$(echo "$depends" | tr ',' '\n' | grep -c '^ *libqt6dbus6\b')"
+check "Recommends a font with the box texts' characters" "fonts-noto-cjk | fonts-wqy-microhei" "$(field Recommends)"
 check "description: the summary line" "let the mouse pointer pass through the screen edges" "$(field Description | head -1)"
 check "description: one paragraph below it" "0 1" \
     "$(field Description | tail -n +2 | grep -c '^ *\.$') $(($(field Description | tail -n +2 | wc -l) >= 3))"
@@ -33,6 +35,7 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 expected=$(printf '%s\n' ./usr/bin/quellin ./usr/share/applications/quellin.desktop \
     ./usr/share/doc/quellin/LICENSE ./usr/share/doc/quellin/changelog.gz ./usr/share/doc/quellin/copyright \
     ./usr/share/man/man1/quellin.1.gz \
+    ./usr/share/metainfo/io.github.quellin.quellin.metainfo.xml \
     $(for s in 16 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${s}x${s}/apps/quellin.png"; done) | sort)
 check "the files it installs" "$expected" "$files"
 check "all files owned by root" "0" "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"' | wc -l)"
@@ -49,6 +52,25 @@ desktop-file-validate "$root/usr/share/applications/quellin.desktop"
 check "desktop-file-validate" "0" "$?"
 check "desktop entry" "Quellin|quellin|quellin|Utility;|" \
     "$(for k in Name Exec Icon Categories Terminal; do sed -n "s/^$k=//p" "$root/usr/share/applications/quellin.desktop"; done | tr '\n' '|')"
+# What software centres read.
+metainfo=$root/usr/share/metainfo/io.github.quellin.quellin.metainfo.xml
+appstreamcli validate --no-net --pedantic "$metainfo" >"$WORK/appstream.txt" 2>&1
+check "appstreamcli validate --no-net --pedantic" "0" "$?"
+sed 's/^/    /' "$WORK/appstream.txt"
+check "AppStream: id as the file name, the installed desktop entry, name, licence, summary" \
+    "io.github.quellin.quellin|quellin.desktop|Quellin|MIT|Let the mouse pointer pass through the edges of the screen" \
+    "$(/usr/bin/python3 -c '
+import sys, xml.etree.ElementTree as ET
+c = ET.parse(sys.argv[1]).getroot()
+print("|".join(c.findtext(k) for k in ("id", "launchable", "name", "project_license", "summary")))' "$metainfo")"
+check "AppStream: the launchable is installed" "1" \
+    "$([ -f "$root/usr/share/applications/$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")" ] && echo 1)"
+check "AppStream: the summary is the desktop entry's comment" "$(sed -n 's/^Comment=//p' "$root/usr/share/applications/quellin.desktop")" \
+    "$(sed -n 's:.*<summary>\(.*\)</summary>.*:\1:p' "$metainfo")"
+shot=$(sed -n 's:.*<image[^>]*>.*/main/\(.*\)</image>.*:\1:p' "$metainfo")
+check "AppStream: the screenshot is the repository's $shot, at its size" "1 $(identify -format '%w %h' "$shot" 2>/dev/null)" \
+    "$([ -f "$shot" ] && echo 1) $(sed -n 's:.*<image[^>]*width="\([0-9]*\)" height="\([0-9]*\)".*:\1 \2:p' "$metainfo")"
+check "AppStream: describes both hotkeys" "2" "$(grep -cE '<li>Ctrl\+F[12]' "$metainfo")"
 check "man page names both hotkeys" "2" "$(zcat "$root/usr/share/man/man1/quellin.1.gz" | grep -cE '^\.B Ctrl\+F[12]$')"
 check "the binary is stripped" "0" "$(readelf -S "$root/usr/bin/quellin" | grep -c '\.symtab\|\.debug')"
 apt-get install -s "./$deb" >"$WORK/apt.txt" 2>&1
