@@ -184,7 +184,7 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 
 echo
-echo "## Polling: both switches on, pointer still, 30 s windows, alternating ($ROUNDS rounds)"
+echo "## Both switches on, pointer still (Quellin does not poll then), 30 s windows, alternating ($ROUNDS rounds)"
 printf '%-6s %24s %24s %8s\n' round "Quellin + Xvfb: ticks (ms)" "baseline + Xvfb: ticks (ms)" ratio
 qs=0 bs=0
 for round in $(seq "$ROUNDS"); do
@@ -255,21 +255,17 @@ for _ in 1 2; do
 done
 
 echo
-echo "## Wrap latency ($SAMPLES samples per edge; a 10 ms poll's bound is a 5 ms mean)"
-pid=$(start_linux "$LIN/quellin")
-xdotool key ctrl+F1 ctrl+F2
-sleep 0.5
-echo "### quellin"
-latency | tee "$WORK/linux-quellin.txt"
-kill "$pid"
-wait "$pid" 2>/dev/null || true
-pid=$(start_linux "$LIN/bench/x11_baseline")
-echo "### x11_baseline (10 ms timerfd, XQueryPointer, XWarpPointer)"
-latency | tee "$WORK/linux-baseline.txt"
-kill "$pid"
-wait "$pid" 2>/dev/null || true
-echo "### quellin minus baseline (ms)"
-versus "$WORK/linux-quellin.txt" "$WORK/linux-baseline.txt"
+echo "## Wrap latency of a device's push ($SAMPLES samples; XTest relative motion 8 px left from x = 3)"
+echo "## (a warp is no device motion: the Linux edition wraps a warped pointer with the next one)"
+for prog in "$LIN/quellin" "$LIN/bench/x11_baseline"; do
+    pid=$(start_linux "$prog")
+    [ "$prog" = "$LIN/quellin" ] && { xdotool key ctrl+F1 ctrl+F2; sleep 0.5; }
+    echo "### $(basename "$prog")"
+    printf '%-6s %5s %8s %8s %8s %8s %8s %4s\n' edge n mean p50 p90 p99 max lost
+    build/bench/bench/wrap_latency push "$SAMPLES"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+done
 
 echo
 echo "## Without a poll: device-like input on Xvfb 1024 x 768, both switches on (bench/motion.sh)"
