@@ -54,10 +54,12 @@ for screen in 801x601 1024x768; do
     echo "== Windows tests under Wine, screen $screen"
     quellin_xvfb "$screen"
     if [ -n "$soak" ]; then quellin_wine_prefix "$prefix"; fi
-    GTEST_OUTPUT=xml:$reports/windows-$screen/ QUELLIN_SCREEN=$screen ctest --preset windows -LE soak
-    if [ -n "$soak" ]; then
-        GTEST_OUTPUT=xml:$reports/windows-$screen/ QUELLIN_SCREEN=$screen ctest --preset windows -L soak --verbose
-    fi
+    # Wine's drive Z: is the Unix root; a path without a drive would be taken
+    # as relative to the test's folder.
+    export GTEST_OUTPUT=xml:Z:$reports/windows-$screen/ QUELLIN_SCREEN=$screen
+    ctest --preset windows -LE soak
+    if [ -n "$soak" ]; then ctest --preset windows -L soak --verbose; fi
+    unset GTEST_OUTPUT QUELLIN_SCREEN
     quellin_gtest_skips "$reports/windows-$screen"
     quellin_stop_wine
     quellin_stop_xvfb
