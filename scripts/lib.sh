@@ -28,16 +28,30 @@ quellin_deps() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# quellin_xvfb WxH: starts a private Xvfb and exports DISPLAY.
+# quellin_xvfb WxH: starts a private Xvfb and exports DISPLAY. Xvfb picks a
+# free display number itself (-displayfd), so two runs never race for one;
+# one started here before is stopped first.
 quellin_xvfb() {
-    local n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    quellin_stop_xvfb
+    local numbers n=""
+    numbers=$(mktemp /tmp/quellin-xvfb.XXXXXX)
     # -noreset: without it Xvfb forgets RandR settings whenever its last client leaves.
-    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$numbers" >/dev/null 2>&1 &
     QUELLIN_XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    # It writes the number, a whole line, once it takes connections.
+    for _ in $(seq 100); do
+        read -r n <"$numbers" && break
+        n=""
+        kill -0 "$QUELLIN_XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    rm -f "$numbers"
+    if [ -n "$n" ]; then
+        export DISPLAY=":$n"
+        xdpyinfo >/dev/null 2>&1 && return 0
+    fi
     echo "Xvfb did not start" >&2
+    quellin_stop_xvfb
     return 1
 }
 
@@ -78,11 +92,20 @@ quellin_stop_xvfb() {
 
 # quellin_wine_prefix [DIR]: a fresh private Wine prefix (about 10 s), with
 # CJK font fallback for the dialog fonts and windows that need no window
-# manager (Xvfb runs none).
+# manager (Xvfb runs none). Fails, saying why, when wineboot fails; callers
+# check, since `set -e` does not reach into a function called in a condition.
 quellin_wine_prefix() {
     export WINEPREFIX=${1:-$(mktemp -d /tmp/quellin-wine.XXXXXX)}
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    wineboot -i >/dev/null 2>&1
+    local log
+    log=$(mktemp /tmp/quellin-wineboot.XXXXXX)
+    if ! wineboot -i >"$log" 2>&1 || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+        echo "wineboot could not make the Wine prefix $WINEPREFIX:" >&2
+        tail -n 20 "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
     # Debian's wine leaves its own fonts (Marlett for the caption buttons,
     # Tahoma) outside the prefix's font folder.
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
@@ -94,7 +117,8 @@ quellin_wine_prefix() {
     # A crash ends the process with a backtrace on stderr instead of waiting
     # for someone to close Wine's crash dialog.
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    timeout 60 wineserver -w || true
+    # The prefix is written out once its server has gone.
+    timeout 60 wineserver -w || { echo "the Wine server of $WINEPREFIX did not end within 60 s" >&2; return 1; }
 }
 
 # Ends every Wine process of the prefix and waits until the server has saved
@@ -139,4 +163,26 @@ quellin_wine_monitors() {
 
 quellin_focus_desktop() {
     xdotool windowfocus "$(xdotool search --name 'Wine desktop' | head -1)" 2>/dev/null || true
+}
+
+# quellin_gtest_skips DIR: names each GoogleTest test that skipped, and why,
+# from the XML reports in DIR (GTEST_OUTPUT=xml:DIR/), since ctest counts a
+# skip as a pass; fails when DIR holds no report.
+quellin_gtest_skips() {
+    python3 - "$1" <<'EOF'
+import glob, sys, xml.etree.ElementTree as ET
+reports = sorted(glob.glob(sys.argv[1] + "/*.xml"))
+if not reports:
+    sys.exit(f"no GoogleTest report in {sys.argv[1]}")
+skipped = 0
+for report in reports:
+    for case in ET.parse(report).iter("testcase"):
+        if case.get("result") != "skipped":
+            continue
+        skipped += 1
+        reason = case.find("skipped")
+        why = " ".join((reason.get("message", "") if reason is not None else "").split())
+        print(f"SKIPPED {case.get('classname')}.{case.get('name')}: {why}")
+print(f"GoogleTest: {skipped} skipped in {len(reports)} report(s)")
+EOF
 }

@@ -9,10 +9,23 @@ cd "$QUELLIN_ROOT"
 
 quellin_deps
 
+# Whatever ends the run, nothing it started keeps running.
+prefix=""
+cleanup() {
+    quellin_stop_wine
+    quellin_stop_xvfb
+    if [ -n "$prefix" ]; then rm -rf "$prefix"; fi
+}
+trap cleanup EXIT
+# GoogleTest's reports, read for the tests that skipped.
+reports=$QUELLIN_ROOT/build/gtest-reports
+rm -rf "$reports"
+
 echo "== host tests"
 cmake --preset host >/dev/null
 cmake --build --preset host -j2
-ctest --preset host
+GTEST_OUTPUT=xml:$reports/host/ ctest --preset host
+quellin_gtest_skips "$reports/host"
 
 echo "== Linux edition build"
 cmake --preset linux >/dev/null
@@ -53,19 +66,24 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j2
 
 prefix=$(mktemp -d /tmp/quellin-wine.XXXXXX)
-cleanup() { quellin_stop_wine; quellin_stop_xvfb; rm -rf "$prefix"; }
-trap cleanup EXIT
 
-# The soak runs once; everything else at both sizes (one of them odd).
-labels=()
+# The soak runs once, in full view: its lines say what it measured and which
+# checks Wine cannot answer. Everything else runs at both sizes (one odd).
+soak=1
 for screen in 801x601 1024x768; do
     echo "== Windows tests under Wine, screen $screen"
     quellin_xvfb "$screen"
-    [ ${#labels[@]} -eq 0 ] && quellin_wine_prefix "$prefix"
-    QUELLIN_SCREEN=$screen ctest --preset windows "${labels[@]}"
+    if [ -n "$soak" ]; then quellin_wine_prefix "$prefix"; fi
+    # Wine's drive Z: is the Unix root; a path without a drive would be taken
+    # as relative to the test's folder.
+    export GTEST_OUTPUT=xml:Z:$reports/windows-$screen/ QUELLIN_SCREEN=$screen
+    ctest --preset windows -LE soak
+    if [ -n "$soak" ]; then ctest --preset windows -L soak --verbose; fi
+    unset GTEST_OUTPUT QUELLIN_SCREEN
+    quellin_gtest_skips "$reports/windows-$screen"
     quellin_stop_wine
     quellin_stop_xvfb
-    labels=(-LE soak)
+    soak=""
 done
 
 echo "== end-to-end"

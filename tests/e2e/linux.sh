@@ -26,16 +26,31 @@ pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2
 # pushed X Y: puts the pointer there and answers where it is after the
 # program had more than ten poll periods to act
 pushed() { "$PROBE" move "$1" "$2"; sleep 0.15; pointer; }
-# switches: "h v", 1 for each direction in which a pushed pointer wraps
+# A pointer that stays may only mean that the program has not looked yet (a
+# slow machine): so a push that must wrap follows each one, in the same time.
+# stays NAME "X Y" "EX EY" "WX WY": a pointer put on (X, Y) stays there, and
+# one pushed onto (EX, EY) right after wraps to (WX, WY)
+stays() {
+    check "$1" "$2" "$(pushed $2)"
+    check "$1, and a push right after wraps" "$4" "$(pushed $3)"
+}
+# switches: "h v", 1 for each direction in which a pushed pointer wraps; a
+# top edge that stayed after the left one wrapped is pushed on by a left push
+# that must wrap again, or counts as "?"
 switches() {
     local x y h=0 v=0
     read -r x y < <(pushed 0 300)
     [ "$x" = "$((W - 2))" ] && h=1
     read -r x y < <(pushed 400 0)
     [ "$y" = "$((H - 2))" ] && v=1
+    if [ "$h$v" = 10 ]; then
+        read -r x y < <(pushed 0 300)
+        [ "$x" = "$((W - 2))" ] || v="?"
+    fi
     echo "$h $v"
 }
-# await_switches NAME EXPECTED: the switches settle within a second
+# await_switches NAME EXPECTED: the switches settle within a second; SEEN
+# keeps what was seen last
 await_switches() {
     local s=""
     for _ in $(seq 5); do
@@ -43,6 +58,7 @@ await_switches() {
         [ "$s" = "$2" ] && break
         sleep 0.1
     done
+    SEEN=$s
     check "$1" "$2" "$s"
 }
 # click_box WINDOW 1|2: a click on the square of the first or second box
@@ -54,13 +70,19 @@ click_box() {
 }
 windows() { xdotool search --name '^Quellinv1\.1$' 2>/dev/null | sort; }
 
-# start_copy LABEL [ENV...]: starts quellin with its stderr in WORK/err.LABEL
-# and its exit code, once it ends, in WORK/exit.LABEL; prints its window.
+# start_copy LABEL [ENV...]: starts quellin with its stderr in WORK/err.LABEL,
+# its pid in WORK/pid.LABEL and its exit code, once it ends, in
+# WORK/exit.LABEL; prints its window.
 start_copy() {
     local label=$1 before after new
     shift
     before=$(windows)
-    (env "$@" "$APP" 2>"$WORK/err.$label"; echo $? >"$WORK/exit.$label") >/dev/null &
+    (
+        env "$@" "$APP" 2>"$WORK/err.$label" &
+        echo $! >"$WORK/pid.$label"
+        wait $!
+        echo $? >"$WORK/exit.$label"
+    ) >/dev/null &
     for _ in $(seq 100); do
         after=$(windows)
         new=$(comm -13 <(echo "$before") <(echo "$after") | head -1)
@@ -69,30 +91,73 @@ start_copy() {
     done
     return 1
 }
-# idle_cost PID SECONDS: "CPU ticks, context switches" of all its threads
+# usage PID: "CPU ticks, context switches" of all its threads so far; fails
+# when the process is not there (or is a zombie)
+usage() {
+    local ticks switches
+    ticks=$(awk '$3 != "Z" {print $14 + $15}' "/proc/$1/stat" 2>/dev/null)
+    switches=$(cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s}')
+    [ -n "$ticks" ] && [ -n "$switches" ] && echo "$ticks $switches"
+}
+# idle_cost PID SECONDS: "CPU ticks, context switches" over that time, or
+# "gone gone" when the process was not there at its start and its end
 idle_cost() {
-    local t0 c0
-    t0=$(awk '{print $14 + $15}' "/proc/$1/stat")
-    c0=$(cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {s += $2} END {print s}')
+    local t0 c0 t1 c1
+    read -r t0 c0 < <(usage "$1") || { echo "gone gone"; return; }
     sleep "$2"
-    echo "$(($(awk '{print $14 + $15}' "/proc/$1/stat") - t0)) \
-$(($(cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {s += $2} END {print s}') - c0))"
+    read -r t1 c1 < <(usage "$1") || { echo "gone gone"; return; }
+    echo "$((t1 - t0)) $((c1 - c0))"
+}
+# within LOW HIGH VALUE: 1 when VALUE is a number from LOW to HIGH, else 0
+within() { [[ "$3" =~ ^[0-9]+$ ]] && [ "$3" -ge "$1" ] && [ "$3" -le "$2" ] && echo 1 || echo 0; }
+# row_difference SHOT WxH+X: how much that part of the window's first text
+# row differs from the same part of the second, 24 pixels below it (0 to 1)
+row_difference() {
+    convert "$1" \( -clone 0 -crop "$2+45" +repage \) \( -clone 0 -crop "$2+69" +repage \) -delete 0 \
+        -compose difference -composite -colorspace gray -format '%[fx:mean]' info:
 }
 # lines LABEL PATTERN: how many lines of that copy's stderr match
 lines() { grep -c -- "$2" "$WORK/err.$1" 2>/dev/null || true; }
+
+# The helpers a suite starts in the background (xmessage, openbox, a grab).
+STARTED=()
+# stop PID...: ends those helpers, and forgets them
+stop() {
+    kill "$@" 2>/dev/null
+    wait "$@" 2>/dev/null
+    local pid keep=()
+    for pid in "${STARTED[@]}"; do [[ " $* " == *" $pid "* ]] || keep+=("$pid"); done
+    STARTED=("${keep[@]}")
+}
+# stop_started: after a suite, also one that returned early, ends every
+# helper and copy of the program it started, by pid, and its Xvfb
+stop_started() {
+    local f label
+    for f in "$WORK"/pid.*; do
+        [ -e "$f" ] || continue
+        label=${f##*/pid.}
+        [ -s "$WORK/exit.$label" ] || kill "$(cat "$f")" 2>/dev/null
+        rm -f "$f"
+    done
+    [ ${#STARTED[@]} -eq 0 ] || stop "${STARTED[@]}"
+    quellin_stop_xvfb
+}
 
 suite() {
     local size=$1
     W=${size%x*}
     H=${size#*x}
     echo "== Linux edition end-to-end on a $size screen"
-    quellin_xvfb "$size"
+    quellin_xvfb "$size" || { fail "$size Xvfb" "did not start"; return; }
     xset r rate 500 2
+    # The server's own keymap makes Ctrl+Alt+F1 a switch of the virtual
+    # terminal, which no client ever sees: let it through as a key.
+    setxkbmap -option srvrkeys:none
     rm -f "$WORK"/exit.* "$WORK"/err.*
 
     local win pid
     win=$(start_copy first) || { fail "$size start" "no window appeared"; return; }
-    pid=$(xdotool getwindowpid "$win")
+    pid=$(cat "$WORK/pid.first")
     check "$size start: nothing on stderr" "" "$(cat "$WORK/err.first")"
     check "$size window: client area, centred on the screen" \
         "$(((W - 169) / 2)) $(((H - 66) / 2)) 169 66" \
@@ -104,21 +169,21 @@ suite() {
             END {print a, b}')"
     check "$size window: asks to stay above" "1" "$(xprop -id "$win" _NET_WM_STATE | grep -c _NET_WM_STATE_ABOVE)"
     check "$size start: both switches off" "0 0" "$(switches)"
-    check "$size one pixel inside stays" "1 300" "$(pushed 1 300)"
 
     click_box "$win" 1
     await_switches "$size click on the left-right box" "1 0"
     check "$size x=0 wraps to W-2" "$((W - 2)) 250" "$(pushed 0 250)"
     check "$size x=W-1 wraps to 1" "1 250" "$(pushed $((W - 1)) 250)"
-    check "$size one pixel inside the right edge stays" "$((W - 2)) 250" "$(pushed $((W - 2)) 250)"
-    check "$size top row left alone with up-down off" "500 0" "$(pushed 500 0)"
+    stays "$size one pixel inside stays" "1 300" "0 300" "$((W - 2)) 300"
+    stays "$size one pixel inside the right edge stays" "$((W - 2)) 250" "$((W - 1)) 250" "1 250"
+    stays "$size top row left alone with up-down off" "500 0" "0 250" "$((W - 2)) 250"
     check "$size corner (0,0) with left-right only" "$((W - 2)) 0" "$(pushed 0 0)"
 
     click_box "$win" 2
     await_switches "$size click on the up-down box" "1 1"
     check "$size y=0 wraps to H-2" "500 $((H - 2))" "$(pushed 500 0)"
     check "$size y=H-1 wraps to 1" "500 1" "$(pushed 500 $((H - 1)))"
-    check "$size one pixel inside the bottom stays" "500 $((H - 2))" "$(pushed 500 $((H - 2)))"
+    stays "$size one pixel inside the bottom stays" "500 $((H - 2))" "500 $((H - 1))" "500 1"
     check "$size corner (0,0) crosses diagonally" "$((W - 2)) $((H - 2))" "$(pushed 0 0)"
     check "$size corner (W-1,H-1) crosses diagonally" "1 1" "$(pushed $((W - 1)) $((H - 1)))"
 
@@ -131,6 +196,12 @@ suite() {
     # the crop, the texts at (46, 13) of the client area.
     ink=$(convert "$shot" -crop 110x45+81+43 -colorspace gray -threshold 50% -negate -format '%[fx:mean>0.03]' info:)
     check "$size screenshot with both boxes checked shows the texts ($shot)" "1" "$ink"
+    # Boxes drawn for missing glyphs have ink too, but all look alike: the
+    # rows' first two characters (左右, 上下) must differ, and their shared
+    # rest (穿屏(CTRL+F) must not, or the rows were not compared alike.
+    check "$size screenshot: the characters themselves, not boxes for missing glyphs" "1 1" \
+        "$(row_difference "$shot" 22x16+81 | awk '{print ($1 > 0.05)}') $(row_difference "$shot" 44x16+106 |
+            awk '{print ($1 < 0.01)}')"
 
     # A monitor layout whose primary monitor is not at the origin: the
     # engine's screen is that monitor, and a pointer outside it is outside.
@@ -140,8 +211,8 @@ suite() {
     check "$size its last column wraps" "201 250" "$(pushed 599 250)"
     check "$size its row 0 wraps" "300 398" "$(pushed 300 100)"
     check "$size its last row wraps" "300 101" "$(pushed 300 399)"
-    check "$size the root's column 0 is outside it" "0 250" "$(pushed 0 250)"
-    check "$size on its column 0 below it (no monitor's pixel): not moved" "200 500" "$(pushed 200 500)"
+    stays "$size the root's column 0 is outside it" "0 250" "200 250" "598 250"
+    stays "$size on its column 0 below it (no monitor's pixel): not moved" "200 500" "200 250" "598 250"
     xrandr --delmonitor quellin >/dev/null 2>&1
     sleep 0.3
     check "$size monitor removed: the whole screen again" "$((W - 2)) 300" "$(pushed 0 300)"
@@ -160,19 +231,29 @@ suite() {
     check "$size mode back" "$size" "$(xdpyinfo | awk '/dimensions/ {print $2}')"
     check "$size old size applies again" "$((W - 2)) 300" "$(pushed 0 300)"
 
+    # The idle measurement, first while polling (a still pointer is not
+    # polled, so a mouse moves): there it must see the ticks.
+    xdotool mousemove $((W - 30)) $((H - 30))
+    local ticks switches_ mover
+    ( for _ in $(seq 200); do "$PROBE" nudge 1 0; "$PROBE" nudge -1 0; done ) &
+    mover=$!
+    read -r ticks switches_ < <(idle_cost "$pid" 3)
+    wait "$mover"
+    check "$size polling for 3 s, a mouse moving: the same measurement sees the ticks (150 context switches or more, got $switches_)" \
+        "1" "$(within 150 1000000 "$switches_")"
     click_box "$win" 1
     click_box "$win" 2
     await_switches "$size both boxes off again" "0 0"
     xdotool mousemove $((W - 30)) $((H - 30))
     sleep 1
-    local ticks switches_
     read -r ticks switches_ < <(idle_cost "$pid" 3)
-    check "$size both off for 3 s: no CPU tick" "0" "$ticks"
-    check "$size and next to no context switches (at most 2, got $switches_)" "1" "$((switches_ <= 2))"
+    check "$size both off for 3 s: the copy runs, and takes no CPU tick" "0" "$ticks"
+    check "$size and next to no context switches (at most 2, got $switches_)" "1" "$(within 0 2 "$switches_")"
 
     # Hotkeys while another client has the keyboard focus.
     xmessage -geometry 300x100+20+20 "another program" >/dev/null 2>&1 &
     local other=$!
+    STARTED+=("$other")
     local otherwin=""
     for _ in $(seq 50); do otherwin=$(xdotool search --name '^xmessage$' | head -1); [ -n "$otherwin" ] && break; sleep 0.1; done
     xdotool windowfocus "$otherwin"
@@ -186,9 +267,15 @@ suite() {
     await_switches "$size Ctrl+F1 again" "0 1"
     xdotool key ctrl+F2
     await_switches "$size Ctrl+F2 again" "0 0"
-    local lock
+    local lock leds
     for lock in Num_Lock Caps_Lock "Num_Lock Caps_Lock"; do
         xdotool key $lock
+        case $lock in
+            Num_Lock) leds="off on" ;;
+            Caps_Lock) leds="on off" ;;
+            *) leds="on on" ;;
+        esac
+        check "$size $lock on (Caps Lock, Num Lock)" "$leds" "$(xset q | awk '/Caps Lock/ {print $4, $8}')"
         xdotool key ctrl+F1
         await_switches "$size Ctrl+F1 with $lock on" "1 0"
         xdotool key ctrl+F2 ctrl+F1
@@ -198,8 +285,15 @@ suite() {
         await_switches "$size $lock off again" "0 0"
     done
     check "$size locks are off" "off off" "$(xset q | awk '/Caps Lock/ {print $4, $8}')"
-    xdotool key ctrl+shift+F1 ctrl+alt+F1 F1 shift+F2 F2 ctrl+F3
-    await_switches "$size other combinations toggle nothing" "0 0"
+    # Each other combination alone, then Ctrl+F1, which must toggle: once
+    # that shows, the combination before it has been handled too. Each goes
+    # on from what the one before it left.
+    local combo h=0
+    for combo in ctrl+shift+F1 ctrl+alt+F1 F1 shift+F2 F2 ctrl+F3; do
+        xdotool key "$combo" ctrl+F1
+        await_switches "$size $combo toggles nothing (and the Ctrl+F1 after it toggles)" "$((1 - h)) 0"
+        h=${SEEN%% *}
+    done
     # Holding the key: the X auto-repeat (after 500 ms, then every 500 ms)
     # presses it again, and each press toggles.
     xdotool keydown ctrl keydown F1 sleep 0.75 keyup F1 keyup ctrl
@@ -207,8 +301,7 @@ suite() {
     xdotool keydown ctrl keydown F1 sleep 1.25 keyup F1 keyup ctrl
     await_switches "$size holding Ctrl+F1 for three presses" "1 0"
     xdotool key ctrl+F1
-    kill "$other" 2>/dev/null
-    wait "$other" 2>/dev/null
+    stop "$other"
 
     # The keyboard in our window: when the window takes the focus, the first
     # box has it, whichever box had it before.
@@ -226,27 +319,29 @@ suite() {
     xdotool key Tab space
     await_switches "$size both off by keyboard" "0 0"
 
-    # A second copy: its grabs fail, it says so, its boxes work by mouse.
+    # A second copy: its grabs fail, it says so, its boxes work by mouse. The
+    # hotkeys stay with the first copy: with the second left-right only,
+    # Ctrl+F2 turns up-down on, and goes with the first copy.
     local second
     second=$(start_copy second) || { fail "$size second copy" "no window appeared"; return; }
     check "$size second copy: Ctrl+F1 reported unavailable" "1" "$(lines second 'Ctrl+F1 is not available')"
     check "$size second copy: Ctrl+F2 reported unavailable" "1" "$(lines second 'Ctrl+F2 is not available')"
     check "$size second copy: two lines on stderr" "2" "$(wc -l <"$WORK/err.second")"
-    click_box "$second" 2
-    await_switches "$size second copy's box works by mouse" "0 1"
+    click_box "$second" 1
+    await_switches "$size second copy's box works by mouse" "1 0"
     xdotool key ctrl+F2
-    await_switches "$size Ctrl+F2 toggles the first copy, not the second" "0 1"
-    xdotool key ctrl+F2
-    "$PROBE" close "$second"
-    check "$size second copy closed by the window manager's request: exit code 0" "0" "$(exit_code second)"
-    await_switches "$size the first copy polls on its own" "0 0"
-
+    await_switches "$size Ctrl+F2 with a second copy open" "1 1"
     "$PROBE" close "$win"
     check "$size first copy closed by the window manager's request: exit code 0" "0" "$(exit_code first)"
+    await_switches "$size Ctrl+F2 toggled the first copy, not the second, which polls on its own" "1 0"
+    "$PROBE" close "$second"
+    check "$size second copy closed by the window manager's request: exit code 0" "0" "$(exit_code second)"
     check "$size closed: the pointer no longer wraps" "0 0" "$(switches)"
 
     # A desktop that binds Ctrl+F1 itself: that hotkey is unavailable, the other works.
     coproc GRAB { exec "$PROBE" grab F1 5000; }
+    local grab=$GRAB_PID
+    STARTED+=("$grab")
     read -r _ <&"${GRAB[0]}"
     local third
     third=$(start_copy third) || { fail "$size third copy" "no window appeared"; return; }
@@ -261,18 +356,19 @@ suite() {
     await_switches "$size both off" "0 0"
     "$PROBE" close "$third"
     check "$size closed: exit code 0" "0" "$(exit_code third)"
-    kill "$GRAB_PID" 2>/dev/null
-    wait "$GRAB_PID" 2>/dev/null
+    stop "$grab"
 
     # Under a window manager: stays above a newer window, minimised it still
     # takes the hotkeys, Alt+F4 closes it.
     openbox --sm-disable >/dev/null 2>&1 &
     local wm=$!
+    STARTED+=("$wm")
     for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
     win=$(start_copy wm) || { fail "$size under openbox" "no window appeared"; return; }
     check "$size under openbox: nothing on stderr, both hotkeys held" "" "$(cat "$WORK/err.wm")"
     xmessage -geometry 400x300+$(((W - 400) / 2))+$(((H - 300) / 2)) "a newer window" >/dev/null 2>&1 &
     other=$!
+    STARTED+=("$other")
     sleep 1
     otherwin=$(xdotool search --name '^xmessage$' | head -1)
     local stacking
@@ -306,8 +402,7 @@ suite() {
     xdotool key alt+F4
     check "$size Alt+F4 under openbox: exit code 0" "0" "$(exit_code wm)"
     check "$size and the pointer no longer wraps" "0 0" "$(switches)"
-    kill "$other" "$wm" 2>/dev/null
-    wait "$other" "$wm" 2>/dev/null
+    stop "$other" "$wm"
 
     # The X server going away ends the program with a message.
     win=$(start_copy gone) || { fail "$size last copy" "no window appeared"; return; }
@@ -341,10 +436,14 @@ bad_display() {
     quellin_stop_xvfb
 }
 
-cleanup() { quellin_stop_xvfb; pkill -f "$APP" 2>/dev/null; rm -rf "$WORK"; }
+cleanup() { stop_started; rm -rf "$WORK"; }
 trap cleanup EXIT
 
 bad_display
-for size in 801x601 1024x768; do suite "$size"; done
+stop_started
+for size in 801x601 1024x768; do
+    suite "$size"
+    stop_started
+done
 
 summary "linux e2e"

@@ -41,7 +41,21 @@ pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2
 # pushed X Y: puts the X pointer there and answers where it ends after the
 # program had ten poll periods and more to act
 pushed() { xdotool mousemove -- "$1" "$2"; sleep 0.25; pointer; }
+# A pointer that stays may only mean that the program has not looked yet (a
+# slow machine): so a push that must wrap follows each one, in the same time.
+# stays NAME "X Y" "EX EY" "WX WY": a pointer put on (X, Y) stays there, and
+# one pushed onto (EX, EY) right after wraps to (WX, WY)
+stays() {
+    check "$1" "$2" "$(pushed $2)"
+    check "$1, and a push right after wraps" "$4" "$(pushed $3)"
+}
 click_box() { local x y; read -r x y < <(probe box "$1" "$2"); xdotool mousemove "$x" "$y" click 1; }
+# row_difference IMAGE WxH X Y1 Y2: how much the part WxH+X+Y1 of the image
+# differs from the part WxH+X+Y2 (0 to 1)
+row_difference() {
+    convert "$1" \( -clone 0 -crop "$2+$3+$4" +repage \) \( -clone 0 -crop "$2+$3+$5" +repage \) -delete 0 \
+        -compose difference -composite -colorspace gray -format '%[fx:mean]' info:
+}
 
 # start_copy LABEL: starts Quellin.exe, records its exit code in WORK/exit.LABEL
 # and prints the Windows pid of its window.
@@ -61,8 +75,11 @@ start_copy() {
 suite() {
     local size=$1 W=${1%x*} H=${1#*x}
     echo "== end-to-end on a ${size} screen"
-    quellin_xvfb "$size"
-    quellin_desktop "$size"
+    quellin_xvfb "$size" || { fail "$size Xvfb" "did not start"; return; }
+    # The server's own keymap makes Ctrl+Alt+F1 a switch of the virtual
+    # terminal, which no client ever sees: let it through as a key.
+    setxkbmap -option srvrkeys:none
+    quellin_desktop "$size" || { fail "$size desktop" "did not open"; return; }
     check "$size desktop covers the screen" "$W $H" "$(probe screen)"
     wine notepad >/dev/null 2>&1 &
     sleep 1
@@ -81,8 +98,8 @@ suite() {
     await_state "$size click left-right box" "$first" "1 0 0"
     check "$size x=0 wraps to W-2" "$((W - 2)) 300" "$(pushed 0 300)"
     check "$size x=W-1 wraps to 1" "1 250" "$(pushed $((W - 1)) 250)"
-    check "$size top row left alone with up-down off" "400 0" "$(pushed 400 0)"
-    check "$size one pixel inside stays" "1 300" "$(pushed 1 300)"
+    stays "$size top row left alone with up-down off" "400 0" "0 300" "$((W - 2)) 300"
+    stays "$size one pixel inside stays" "1 300" "0 300" "$((W - 2)) 300"
 
     click_box "$first" 103
     await_state "$size click up-down box" "$first" "1 1 0"
@@ -100,6 +117,17 @@ suite() {
     local ink
     ink=$(convert "$shot" -crop 120x60+110+50 -colorspace gray -threshold 50% -negate -format '%[fx:mean>0.02]' info:)
     check "$size screenshot with both boxes checked shows the texts ($shot)" "1" "$ink"
+    # Boxes drawn for missing glyphs have ink too, but all look alike: the
+    # rows' first two characters (左右, 上下) must differ, and their shared
+    # rest (穿屏(CTRL+F) must not, or the rows were not compared alike. The
+    # texts begin 12 pixels right of the point the probe gives for a box; of
+    # each row, the middle nine lines, inside the focus frame of the second.
+    local bx y1 y2
+    read -r bx y1 < <(probe box "$first" 102)
+    read -r _ y2 < <(probe box "$first" 103)
+    check "$size screenshot: the characters themselves, not boxes for missing glyphs" "1 1" \
+        "$(row_difference "$WORK/root.png" 20x9 $((bx + 12)) $((y1 - 4)) $((y2 - 4)) | awk '{print ($1 > 0.05)}') \
+$(row_difference "$WORK/root.png" 60x9 $((bx + 34)) $((y1 - 4)) $((y2 - 4)) | awk '{print ($1 < 0.01)}')"
 
     click_box "$first" 102
     click_box "$first" 103
@@ -130,9 +158,17 @@ suite() {
     xdotool key ctrl+F2
     await_state "$size Ctrl+F2 off while minimised" "$first" "0 0 1"
 
-    xdotool key ctrl+shift+F1 ctrl+alt+F1 F1 shift+F2 F2
-    sleep 0.3
-    check "$size other combinations toggle nothing" "0 0 1" "$(state "$first")"
+    # Each other combination alone, then Ctrl+F1, which must toggle: once
+    # that shows, the combination before it has been handled too. Each goes
+    # on from what the one before it left.
+    local combo h=0 seen
+    for combo in ctrl+shift+F1 ctrl+alt+F1 F1 shift+F2 F2; do
+        xdotool key "$combo" ctrl+F1
+        await_state "$size $combo toggles nothing (and the Ctrl+F1 after it toggles)" "$first" "$((1 - h)) 0 1"
+        seen=$(state "$first")
+        h=${seen%% *}
+    done
+    if [ "$h" = 1 ]; then xdotool key ctrl+F1; fi
 
     xdotool keydown ctrl keydown F1 sleep 0.75 keyup F1 keyup ctrl
     await_state "$size holding Ctrl+F1 for two presses" "$first" "0 0 1"
@@ -160,6 +196,7 @@ suite() {
     check "$size two copies wrap once" "$((W - 2)) 300" "$(pushed 0 300)"
     sleep 0.3
     check "$size and the pointer stays" "$((W - 2)) 300" "$(pointer)"
+    check "$size and the pointer stays, and a push right after wraps once" "1 300" "$(pushed $((W - 1)) 300)"
 
     # A move clipped by another program is not retried, and nothing breaks.
     probe clip 0 0 400 $((H - 1)) 1500 &
@@ -195,9 +232,6 @@ suite() {
     check "$size Alt+F4: exit code 0" "0" "$(exit_code first)"
     check "$size window gone" "" "$(state "$first")"
     check "$size pointer no longer wraps" "0 300" "$(pushed 0 300)"
-
-    quellin_stop_wine
-    quellin_stop_xvfb
 }
 
 new_prefix=""
@@ -206,8 +240,17 @@ cleanup() { quellin_stop_wine; quellin_stop_xvfb; rm -rf "$WORK"; }
 trap cleanup EXIT
 
 for size in 801x601 1024x768; do
-    if [ -n "$new_prefix" ]; then quellin_xvfb "$size"; quellin_wine_prefix; quellin_stop_wine; quellin_stop_xvfb; new_prefix=""; fi
+    if [ -n "$new_prefix" ]; then
+        quellin_xvfb "$size" && quellin_wine_prefix || { fail "Wine prefix" "could not be made"; break; }
+        quellin_stop_wine
+        quellin_stop_xvfb
+        new_prefix=""
+    fi
     suite "$size"
+    # After a suite, also one that returned early: every program of the
+    # prefix (this run's own), and the Xvfb.
+    quellin_stop_wine
+    quellin_stop_xvfb
 done
 
 summary "e2e"

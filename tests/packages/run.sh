@@ -41,7 +41,10 @@ check "the files it installs" "$expected" "$files"
 check "all files owned by root" "0" "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"' | wc -l)"
 
 lintian --pedantic -I "$deb" >"$WORK/lintian.txt" 2>&1
+lintian_status=$?
 lintian_errors=$(grep -c '^E:' "$WORK/lintian.txt")
+# 0 when it ran through and found no error; 1 when it failed to run, 2 for errors.
+check "lintian: exit status 0" "0" "$lintian_status"
 check "lintian: no errors" "0" "$lintian_errors"
 echo "lintian says:"
 grep -E '^[EWIP]:' "$WORK/lintian.txt" | sed 's/^/    /'
@@ -86,8 +89,9 @@ check "--help: usage, both hotkeys, no other options" "1 1 1 1" \
     "$(for p in '^usage: quellin' 'Ctrl+F1' 'Ctrl+F2' 'no other options'; do echo "$out" | grep -c -- "$p"; done | tr '\n' ' ' | sed 's/ $//')"
 
 quellin_xvfb 640x480
+# A program that opened its window instead is ended after 10 s (exit code 124).
 for arg in --verbose -h extra "--version extra"; do
-    out=$(env "$app" $arg 2>&1 >/dev/null)
+    out=$(timeout 10 "$app" $arg 2>&1 >/dev/null)
     code=$?
     check "'$arg': exit code 2 with one usage line" "2 1 usage: quellin [--help | --version]" \
         "$code $(echo "$out" | wc -l) $out"
@@ -103,6 +107,8 @@ check "the installed program opens its window" "1" "$([ -n "$win" ] && echo 1)"
 if [ -n "$win" ]; then
     check "its window has the icon" "1" "$(xprop -id "$win" _NET_WM_ICON | head -c 200 | grep -c 'CARDINAL')"
     build/linux/tests/e2e/x11_probe close "$win"
+else
+    kill "$app_pid"
 fi
 wait "$app_pid"
 check "closed: exit code 0" "0" "$?"

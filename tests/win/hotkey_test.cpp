@@ -97,10 +97,21 @@ TEST_F(HotkeyTest, HotkeyFiresNoClickEvent) {
 }
 
 TEST_F(HotkeyTest, AfterTheWindowIsClosedAPressChangesNothing) {
+    PostToThread(WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP);
+    ASSERT_TRUE(Polling()) << "while the window is open the press toggles";
     HWND box = window().horizontalWrapBox.Handle();
     ::SendMessageW(window().Handle(), WM_CLOSE, 0, 0);
-    PostToThread(WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP);
-    EXPECT_FALSE(::IsWindow(box));
+    ASSERT_FALSE(::IsWindow(box));
+    // The close stopped the timer and left its interval; a press that still
+    // reached the window would apply the timer rule again and clear it.
+    const int interval = window().wrapTimer.Poll().Interval();
+    ASSERT_EQ(interval, WRAP_POLL_INTERVAL_MS);
+
+    int presses = 0;
+    ::PostThreadMessageW(::GetCurrentThreadId(), WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP, MAKELPARAM(MOD_CONTROL, VK_F1));
+    Pump(app, 30, [&](const MSG& msg) { presses += msg.message == WM_HOTKEY; });
+    EXPECT_EQ(presses, 1) << "the loop took the press";
+    EXPECT_EQ(window().wrapTimer.Poll().Interval(), interval);
     EXPECT_FALSE(Polling());
 }
 

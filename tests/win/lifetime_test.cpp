@@ -13,15 +13,16 @@ namespace quellin::testing {
 namespace {
 
 // The real startup object, with a script run when the loop first goes idle.
+// Its own idle hook still decides whether the loop wants more idle time.
 class ScriptedStartup final : public rg_qdl {
 public:
     std::function<void(ScriptedStartup&)> onFirstIdle;
     int* idleCounter = nullptr;  // outlives the startup object
     int idleCalls = 0;
-    int IdleHook(DWORD) override {
+    int IdleHook(DWORD msSinceIdleBegan) override {
         if (idleCounter) ++*idleCounter;
         if (idleCalls++ == 0 && onFirstIdle) onFirstIdle(*this);
-        return 0;
+        return rg_qdl::IdleHook(msSinceIdleBegan);
     }
 };
 
@@ -176,6 +177,8 @@ TEST(StartupGuard, OtherExceptionShowsTheUnmanagedTextThenExitsMinus1) {
     ASSERT_NE(box.hwnd, nullptr) << "no error box appeared";
     EXPECT_EQ(box.caption, L"运行时异常");
     EXPECT_EQ(box.text, L"程序在运行时抛出了未被管理的异常");
+    EXPECT_TRUE(box.errorIcon);
+    EXPECT_FALSE(box.mainWindowExisted);
     EXPECT_EQ(code, 0xFFFFFFFFu);
 }
 

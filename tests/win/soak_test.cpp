@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "app/startup.h"
 #include "tests/win/support.h"
@@ -20,7 +22,32 @@ namespace {
 struct Usage {
     DWORD userObjects, gdiObjects;
     SIZE_T privateBytes;
+    int windows;
 };
+
+BOOL CALLBACK CountOwnWindow(HWND w, LPARAM count) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(w, &pid);
+    *reinterpret_cast<int*>(count) += pid == ::GetCurrentProcessId();
+    return TRUE;
+}
+
+BOOL CALLBACK CountOwnWindowAndChildren(HWND w, LPARAM count) {
+    CountOwnWindow(w, count);
+    ::EnumChildWindows(w, CountOwnWindow, count);
+    return TRUE;
+}
+
+// This process's windows, children and message-only windows included: Wine
+// answers these where it answers 0 for USER objects.
+int OwnWindows() {
+    int count = 0;
+    ::EnumWindows(CountOwnWindowAndChildren, reinterpret_cast<LPARAM>(&count));
+    for (HWND w = ::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); w;
+         w = ::FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr))
+        CountOwnWindowAndChildren(w, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
 
 // Wine answers 0 for the process's private bytes; there the Linux view of the
 // same process, through Wine's Z: drive, says how much private data it holds.
@@ -44,7 +71,7 @@ Usage Measure() {
     ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
     const SIZE_T privateBytes = memory.PrivateUsage ? memory.PrivateUsage : PrivateBytesFromProc();
     return {::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS),
-            ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), privateBytes};
+            ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), privateBytes, OwnWindows()};
 }
 
 class Soak : public OpenWindowTest {
@@ -60,6 +87,16 @@ protected:
     void Tick() {
         MSG msg{window().wrapTimer.Handle(), WM_TIMER, WRAP_TIMER_ID, 0, ::GetTickCount(), {}};
         app.Dispatch(msg);
+    }
+
+    // The timers running: each distinct window and id that sends WM_TIMER
+    // while the loop runs for a while.
+    int RunningTimers() {
+        std::set<std::pair<HWND, WPARAM>> timers;
+        Pump(app, 100, [&](const MSG& msg) {
+            if (msg.message == WM_TIMER) timers.insert({msg.hwnd, msg.wParam});
+        });
+        return static_cast<int>(timers.size());
     }
 
     void Toggle(int kind, toolkit::CheckBox& box, WPARAM hotkey) {
@@ -90,6 +127,7 @@ TEST_F(Soak, TicksAndTogglesLeakNothingAndLoseNothing) {
     ::SendMessageW(window().verticalWrapBox.Handle(), BM_CLICK, 0, 0);
     for (int i = 0; i < 1000; ++i) Tick();  // warm up before the first measurement
     const Usage before = Measure();
+    const int timersBefore = RunningTimers();
 
     int wrongLandings = 0;
     const POINT pushes[][2] = {
@@ -121,8 +159,14 @@ TEST_F(Soak, TicksAndTogglesLeakNothingAndLoseNothing) {
     for (int i = 0; i < 1000; ++i) Tick();
     Settle();
     const Usage after = Measure();
+    const int timersAfter = RunningTimers();
+    EXPECT_EQ(timersBefore, 1) << "the poll timer alone";
+    EXPECT_EQ(timersAfter, timersBefore);
+    EXPECT_GE(before.windows, 4) << "the window, its two boxes and the timer's window";
+    EXPECT_LE(after.windows, before.windows);
+    std::printf("soak: windows %d -> %d, timers %d -> %d\n", before.windows, after.windows, timersBefore, timersAfter);
     if (UnderWine()) {
-        std::printf("soak: USER and GDI objects not measured here (Wine answers 0)\n");
+        std::printf("soak: USER and GDI object checks SKIPPED: Wine answers 0 for them\n");
     } else {
         EXPECT_GT(before.userObjects, 0u);
         EXPECT_GT(before.gdiObjects, 0u);
