@@ -104,14 +104,14 @@ TEST_F(HotkeyTest, AfterTheWindowIsClosedAPressChangesNothing) {
     ASSERT_FALSE(::IsWindow(box));
     // The close stopped the timer and left its interval; a press that still
     // reached the window would apply the timer rule again and clear it.
-    const int interval = window().wrapTimer.Poll().Interval();
+    const int interval = window().wrapTimer.Interval();
     ASSERT_EQ(interval, WRAP_POLL_INTERVAL_MS);
 
     int presses = 0;
     ::PostThreadMessageW(::GetCurrentThreadId(), WM_HOTKEY, HOTKEY_HORIZONTAL_WRAP, MAKELPARAM(MOD_CONTROL, VK_F1));
     Pump(app, 30, [&](const MSG& msg) { presses += msg.message == WM_HOTKEY; });
     EXPECT_EQ(presses, 1) << "the loop took the press";
-    EXPECT_EQ(window().wrapTimer.Poll().Interval(), interval);
+    EXPECT_EQ(window().wrapTimer.Interval(), interval);
     EXPECT_FALSE(Polling());
 }
 
