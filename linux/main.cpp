@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "linux/lifetime.h"
 #include "linux/session.h"
 #include "platform/x11/x11_platform.h"
 
@@ -27,6 +28,10 @@ bool Set(const char* name) {
     return value && *value;
 }
 
+void SayUnavailable(const quellin::Hotkey& hotkey) {
+    std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n", hotkey.name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stderr);
         return 2;
     }
+    qt::EndOnSignals endOnSignals;
     // Without an X display Qt would abort; say so and end instead.
     if (!Set("DISPLAY")) {
         std::fputs("quellin: no X display: DISPLAY is not set\n", stderr);
@@ -60,6 +66,7 @@ int main(int argc, char** argv) {
 
     // Always X11, on the display just opened; and no command line reaches Qt.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    qt::EndWhenQtLosesX();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -68,11 +75,12 @@ int main(int argc, char** argv) {
     for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/quellin-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     x11.InstallErrorHandlers();
+    qt::NeverRestart();
+    endOnSignals.Watch();
 
     qt::Session session(x11);
-    for (const Hotkey* hotkey : session.unavailable)
-        std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
-                     hotkey->name);
+    for (const Hotkey* hotkey : session.unavailable) SayUnavailable(*hotkey);
+    x11.onHotkeyLost = SayUnavailable;
     session.window.show();
     return app.exec();
 }
