@@ -4,7 +4,8 @@
 QUELLIN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix
                   wine wine64 fonts-wine xvfb xdotool x11-utils x11-xserver-utils fonts-wqy-microhei imagemagick
-                  qt6-base-dev libx11-dev libxrandr-dev libxtst-dev libxres-dev openbox
+                  qt6-base-dev libx11-dev libxrandr-dev libxtst-dev libxres-dev libsm-dev libice-dev
+                  x11-xkb-utils openbox
                   dpkg-dev lintian desktop-file-utils python3)
 
 # Installs whatever of the packages is missing (needs root, as on CI).

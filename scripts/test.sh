@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# suites (one screen, several monitors), Windows tests under Wine at two screen sizes, and the end-to-end
+# suites (one screen, several monitors, desktops as they are), Windows tests under Wine at two screen sizes, and the end-to-end
 # suite against the real Quellin.exe.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -22,6 +22,9 @@ tests/e2e/linux.sh build/linux
 
 echo "== Linux edition end-to-end, several monitors"
 tests/e2e/linux_monitors.sh build/linux
+
+echo "== Linux edition end-to-end, desktops as they are"
+tests/e2e/linux_desktops.sh build/linux
 
 echo "== Linux edition soak"
 quellin_xvfb 801x601
