@@ -10,7 +10,9 @@
 # read by behaviour: a pointer pushed onto its edge wraps or stays; before a
 # key is said to change nothing, a key after it must change something.
 #
-# Usage: tests/e2e/linux_desktops.sh BUILD_DIR
+# Usage: tests/e2e/linux_desktops.sh BUILD_DIR [GROUP...]
+#   GROUP: scaling frame keymap partial signals old_servers server_gone
+#   session two_screens (all of them, in this order, when none is named)
 set -u
 source "$(dirname "$0")/../../scripts/lib.sh"
 source "$(dirname "$0")/../checks.sh"
@@ -167,18 +169,25 @@ QT_SCREEN_SCALE_FACTORS=2 96 2 QT_SCREEN_SCALE_FACTORS=2
 EOF
     stop_xvfb
 
-    # A primary monitor right of another, at 200 %: centred on it, at its origin.
+    # A primary monitor right of another, at 200 %: centred on it, placed
+    # from its own origin (the other screen at another scale shows it).
     xvfb -screen 0 1600x900x24
     xrandr --setmonitor '*q0' 800/200x600/150+800+0 screen >/dev/null 2>&1
     xrandr --setmonitor q1 800/200x600/150+0+0 none >/dev/null 2>&1
-    echo "Xft.dpi: 192" | xrdb -override
     sleep 0.3
-    win=$(start_copy right) || { fail "200 % on a primary at +800+0" "no window appeared"; stop_xvfb; return; }
-    g=$(geometry "$win")
-    check "200 % on a primary monitor at +800+0: 338 x 132" "338 132" "$(echo "$g" | cut -d' ' -f3-4)"
-    check "200 % on a primary monitor at +800+0: wholly on it" "inside" "$(inside "$g" 800 0 800 600)"
-    check "200 % on a primary monitor at +800+0: centred on it" "centred" "$(centred "$g" 800 0 800 600 0 0 0 0)"
-    close_copy right "$win"
+    while read -r label dpi env; do
+        label="$label on a primary monitor at +800+0"
+        echo "Xft.dpi: $dpi" | xrdb -override
+        win=$(start_copy right ${env:+"$env"}) || { fail "$label" "no window appeared"; continue; }
+        g=$(geometry "$win")
+        check "$label: 338 x 132" "338 132" "$(echo "$g" | cut -d' ' -f3-4)"
+        check "$label: wholly on it" "inside" "$(inside "$g" 800 0 800 600)"
+        check "$label: centred on it" "centred" "$(centred "$g" 800 0 800 600 0 0 0 0)"
+        close_copy right "$win"
+    done <<'EOF'
+dpi-192 192
+200%-beside-100% 96 QT_SCREEN_SCALE_FACTORS=2;1
+EOF
     stop_xvfb
 }
 
@@ -485,14 +494,9 @@ two_screens() {
     stop_xvfb
 }
 
-scaling
-frame
-keymap
-partial
-signals
-old_servers
-server_gone
-session
-two_screens
+shift
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(scaling frame keymap partial signals old_servers server_gone session two_screens)
+for group in "${groups[@]}"; do "$group"; done
 
 summary "linux desktops"
