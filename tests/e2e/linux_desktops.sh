@@ -82,6 +82,14 @@ await_switches() {
     done
     check "$1" "$2" "$s"
 }
+# all_off WINDOW: clicks the boxes of the switches that are on
+all_off() {
+    local h v
+    read -r h v < <(switches)
+    [ "$h" = 1 ] && xdotool mousemove --window "$1" 35 21 click 1
+    [ "$v" = 1 ] && xdotool mousemove --window "$1" 35 45 click 1
+    sleep 0.1
+}
 windows() { xdotool search --name '^Quellinv1\.1$' 2>/dev/null | sort; }
 # start_copy LABEL [ENV...]: starts quellin (SIGINT not ignored, as from a
 # terminal) with its stderr in WORK/err.LABEL, its pid in WORK/pid.LABEL and,
@@ -316,8 +324,9 @@ partial() {
         "quellin: Ctrl+F1 is not available (another program holds it); the box still works" "$(err_of partial)"
     xdotool key ctrl+F1 ctrl+F2
     await_switches "Ctrl+F1 with NumLock off switches nothing (Ctrl+F2 after it does)" "0 1"
+    all_off "$win"
     xdotool key Caps_Lock ctrl+F1 ctrl+F2 Caps_Lock
-    await_switches "nor with CapsLock on (Ctrl+F2 after it does)" "0 0"
+    await_switches "nor with CapsLock on (Ctrl+F2 after it does)" "0 1"
     stop_others
     close_copy partial "$win"
     stop_xvfb
