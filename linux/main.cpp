@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     qt::NeverRestart();
     endOnSignals.Watch();
 
+    x11.onHotkeyLost = SayUnavailable;
     qt::Session session(x11);
     for (const Hotkey* hotkey : session.unavailable) SayUnavailable(*hotkey);
-    x11.onHotkeyLost = SayUnavailable;
     session.window.show();
     return app.exec();
 }
