@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "linux/lifetime.h"
 #include "linux/notice.h"
 #include "linux/session.h"
 #include "platform/x11/x11_platform.h"
@@ -29,6 +30,10 @@ bool Set(const char* name) {
     return value && *value;
 }
 
+void SayUnavailable(const quellin::Hotkey& hotkey) {
+    std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n", hotkey.name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +51,7 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stderr);
         return 2;
     }
+    qt::EndOnSignals endOnSignals;
     // Without an X display Qt would abort; say so and end instead.
     if (!Set("DISPLAY")) {
         std::fputs("quellin: no X display: DISPLAY is not set\n", stderr);
@@ -66,6 +72,7 @@ int main(int argc, char** argv) {
     if (qt::SessionBusAddress().isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     // Always X11, on the display just opened; and no command line reaches Qt.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    qt::EndWhenQtLosesX();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -74,12 +81,14 @@ int main(int argc, char** argv) {
     for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/quellin-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     x11.InstallErrorHandlers();
+    qt::NeverRestart();
+    endOnSignals.Watch();
 
+    x11.onHotkeyLost = SayUnavailable;
     qt::Session session(x11);
     QStringList unavailable;
     for (const Hotkey* hotkey : session.unavailable) {
-        std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
-                     hotkey->name);
+        SayUnavailable(*hotkey);
         unavailable << hotkey->name;
     }
     // The font comes with the package only as a recommendation.

@@ -1,9 +1,15 @@
 #include "linux/main_window.h"
 
+#include <QtGui/qguiapplication_platform.h>
+
 #include <QEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWindow>
+#include <cmath>
+#include <vector>
 
 namespace quellin::qt {
 
@@ -30,18 +36,42 @@ rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
     setFont(small);
     // Not resizable: the smallest and the largest size are the same.
     setFixedSize(MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
-    // Centred on the primary monitor; the client area, since the frame is the
-    // window manager's and unknown before the window is mapped.
-    const x11::MonitorRect& m = x11.Monitor();
-    const Rect g = CentredGeometry(m.width, m.height, 0, 0, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
-    setGeometry(m.x + g.x, m.y + g.y, g.width, g.height);
-
     // Created in tab order; clicks, and Space on the focused box, fire clicked.
     Place(horizontalWrapBox, HORIZONTAL_BOX_TEXT, HORIZONTAL_BOX_RECT);
     Place(verticalWrapBox, VERTICAL_BOX_TEXT, VERTICAL_BOX_RECT);
     for (QCheckBox* box : {&horizontalWrapBox, &verticalWrapBox})
         connect(box, &QCheckBox::clicked, this, [this] { SyncWrapTimer(*this, *this); });
     horizontalWrapBox.setFocus();
+
+    Centre();
+}
+
+void rg_wdzhchk::Centre() {
+    // The monitor is in the X server's device pixels; Qt places the window in
+    // the logical pixels of one of its screens, scaled from that screen's
+    // origin. Its primary screen comes first.
+    QList<QScreen*> screens = QGuiApplication::screens();
+    screens.removeOne(QGuiApplication::primaryScreen());
+    screens.prepend(QGuiApplication::primaryScreen());
+    std::vector<x11::ToolkitScreen> scaled;
+    for (const QScreen* screen : screens) {
+        if (!screen) continue;
+        const QRect g = screen->geometry();
+        const double scale = screen->devicePixelRatio();
+        scaled.push_back({{g.x(), g.y(), static_cast<int>(std::lround(g.width() * scale)),
+                           static_cast<int>(std::lround(g.height() * scale)), false},
+                          scale});
+    }
+    const x11::MonitorRect& m = x11_.Monitor();
+    const int index = x11::ScreenOfMonitor(scaled, m);
+    const x11::ToolkitScreen screen = index >= 0 ? scaled[static_cast<std::size_t>(index)] : x11::ToolkitScreen{m, 1.0};
+
+    // The frame, as the Windows program centres it, when the window manager
+    // tells it before the window is mapped; else the client area alone.
+    const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const x11::FrameExtents frame = x11_.RequestFrameExtents(winId(), native ? native->display() : nullptr);
+    const Point at = x11::CentredClient(m, screen, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT, frame);
+    setGeometry(at.x, at.y, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
 }
 
 void rg_wdzhchk::changeEvent(QEvent* event) {

@@ -38,6 +38,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Centres the window, in its frame when the window manager tells it, on
+    // the primary monitor, in whatever scale Qt draws it.
+    void Centre();
+
     x11::X11Platform& x11_;
 
 public:

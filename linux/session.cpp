@@ -12,6 +12,9 @@ Session::Session(x11::X11Platform& x11) : window(x11), connection_(x11.Connectio
             .setToolTip(QString("%1 is held by another program; this box still works.").arg(hotkey->name));
     QObject::connect(&connection_, &QSocketNotifier::activated,
                      [this, &x11] { x11.ProcessEvents(true, [this](Direction d) { window.OnHotkey(d); }); });
+    // What placing the window and grabbing read into Xlib's queue would
+    // otherwise wait for the next event to arrive.
+    x11.ProcessEvents(false, [this](Direction d) { window.OnHotkey(d); });
 }
 
 }  // namespace quellin::qt

@@ -4,7 +4,8 @@
 QUELLIN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix
                   wine wine64 fonts-wine xvfb xdotool x11-utils x11-xserver-utils fonts-wqy-microhei imagemagick
-                  qt6-base-dev libx11-dev libxrandr-dev libxi-dev libxfixes-dev libxtst-dev libxres-dev openbox
+                  qt6-base-dev libx11-dev libxrandr-dev libxi-dev libxfixes-dev libxtst-dev libxres-dev libsm-dev libice-dev
+                  x11-xkb-utils openbox
                   dpkg-dev lintian desktop-file-utils python3)
 # The desktop the Linux edition meets: a private session bus and a notification
 # service (Debian's python3 with its D-Bus and GLib bindings), fonts' lists;

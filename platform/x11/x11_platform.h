@@ -27,6 +27,9 @@ public:
 protected:
     ~MotionListener() = default;
 };
+// Says that the connection to the X server is gone and ends the program
+// with exit code 1; of several threads that find it gone, the first says it.
+[[noreturn]] void ConnectionLost() noexcept;
 
 class X11Platform final : public Desktop {
 public:
@@ -35,25 +38,39 @@ public:
     X11Platform& operator=(const X11Platform&) = delete;
     ~X11Platform();
 
-    // Opens the connection (null: $DISPLAY) and reads the primary monitor.
-    // False when there is no X display to open.
+    // Installs the error handlers, opens the connection (null: $DISPLAY) and
+    // reads the monitors, from whatever RandR the server speaks. False when
+    // there is no X display to open.
     bool Open(const char* displayName) noexcept;
     // From now on an X error never ends the program, and the loss of the
     // connection ends it with a message. Xlib's handlers are the process's:
-    // install these after the window toolkit has installed its own.
+    // Open installs these, and the window toolkit then its own, so install
+    // them again once it has.
     void InstallErrorHandlers() noexcept;
 
     int ConnectionFd() const noexcept;
     const MonitorRect& Monitor() const noexcept { return monitor_; }
 
-    // Grabs Ctrl with each hotkey's function key on the root window, in every
-    // lock state. Answers the hotkeys the server refused (another client
-    // holds them).
+    // Grabs Ctrl with each hotkey's function key, on every key that bears it,
+    // on the root window of every screen, in every lock state. A hotkey is
+    // held whole or not at all: when the server refuses any of its grabs
+    // (another client holds it), its others are released. Answers the
+    // hotkeys not held.
     std::vector<const Hotkey*> GrabHotkeys();
+    // Told, after a keymap change, of each hotkey that was held and is
+    // refused now.
+    std::function<void(const Hotkey&)> onHotkeyLost;
 
-    // Handles the events that have arrived: monitor changes, and presses of
-    // a grabbed hotkey, each reported by its direction. readSocket: also read
-    // what is waiting on the connection; otherwise only what Xlib has queued.
+    // The frame the window manager will put around that window, asked before
+    // it is mapped (_NET_REQUEST_FRAME_EXTENTS); none without a window
+    // manager that answers. owner: the connection that created the window,
+    // synced first so that the window exists for this one.
+    FrameExtents RequestFrameExtents(unsigned long window, _XDisplay* owner) noexcept;
+
+    // Handles the events that have arrived: monitor changes, keymap changes,
+    // and presses of a grabbed hotkey, each reported by its direction.
+    // readSocket: also read what is waiting on the connection; otherwise
+    // only what Xlib has queued.
     void ProcessEvents(bool readSocket, const std::function<void(Direction)>& onHotkey);
 
     // Pointer barriers (XFixes 5) with their events and raw device motion
@@ -90,6 +107,8 @@ private:
         unsigned keycode;
         unsigned modifiers;
         Direction direction;
+        unsigned long root;
+        bool operator==(const Grab&) const = default;
     };
     std::vector<Grab> grabs_;
 
@@ -100,6 +119,17 @@ private:
     bool watchVertical_ = false;
     bool watchMotion_ = false;
     std::vector<unsigned long> placed_;  // our barriers, by id
+    // The grabs that the keymap calls for now; sets numLockMask_.
+    std::vector<Grab> WantedGrabs();
+    void ReleaseGrabs() noexcept;
+    // After a keymap change: the grabs for the new keys and modifiers.
+    void FollowKeymap();
+    bool WindowManagerSupports(const char* atomName) noexcept;
+
+    MonitorSource monitorSource_ = MonitorSource::Root;
+    int xkbEventBase_ = -1;
+    bool keymapChanged_ = false;
+    std::vector<const Hotkey*> unavailable_;
 };
 
 }  // namespace quellin::x11

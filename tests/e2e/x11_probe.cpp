@@ -1,14 +1,23 @@
 // Another X client, for the Linux end-to-end suite (tests/e2e/linux.sh).
 //   close WINDOW        asks that window to close, as a window manager does
 //                       (WM_DELETE_WINDOW)
-//   grab KEYSYM MS      holds a Ctrl+KEYSYM grab on the root for MS
+//   grab KEY MS [MOD]   holds a Ctrl+KEY grab (a keysym's name, or a
+//                       keycode's number) on the root for MS
 //                       milliseconds, as a desktop that binds the key does;
 //                       prints "grabbed" once it holds it
 //   move X Y            moves the pointer there as an absolute pointing
 //                       device does (XTest), not by a warp
 //   nudge DX DY         moves it by that much as a mouse does (XTest relative
 //                       motion; pointer barriers act on it)
+//                       prints "grabbed" once it holds it, or "refused" (exit
+//                       code 1) when another client holds it. MOD: Ctrl with
+//                       that one modifier too (mod2, NumLock's usual one)
+//   group               prints the keyboard's active group, 1 for the first
+//   key KEYCODE...      presses those keys in order (XTest), then releases
+//                       them the other way round, as a user's fingers do;
+//                       unlike xdotool it leaves the keyboard's group alone
 // Exit code 0, or 1 when the display or the window is not there.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -18,13 +27,21 @@
 #include <cstring>
 #include <thread>
 
+namespace {
+bool refused = false;
+int OnError(Display*, XErrorEvent* error) {
+    refused = refused || error->error_code == BadAccess;
+    return 0;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 3) return 2;
+    if (argc < 2) return 2;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
     const Window root = DefaultRootWindow(display);
 
-    if (!std::strcmp(argv[1], "close")) {
+    if (!std::strcmp(argv[1], "close") && argc > 2) {
         const Window window = std::strtoul(argv[2], nullptr, 0);
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -49,13 +66,30 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!std::strcmp(argv[1], "grab") && argc > 3) {
-        const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(argv[2]));
-        XGrabKey(display, key, ControlMask, root, False, GrabModeAsync, GrabModeAsync);
+        const bool number = argv[2][0] >= '0' && argv[2][0] <= '9';
+        const KeyCode key = number ? std::atoi(argv[2]) : XKeysymToKeycode(display, XStringToKeysym(argv[2]));
+        if (!key) return 1;  // 0 would be AnyKey
+        const unsigned modifiers = ControlMask | (argc > 4 && !std::strcmp(argv[4], "mod2") ? Mod2Mask : 0);
+        XSetErrorHandler(&OnError);
+        XGrabKey(display, key, modifiers, root, False, GrabModeAsync, GrabModeAsync);
         XSync(display, False);
-        std::puts("grabbed");
+        std::puts(refused ? "refused" : "grabbed");
         std::fflush(stdout);
+        if (refused) return 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[3])));
         XCloseDisplay(display);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "group")) {
+        XkbStateRec state{};
+        XkbGetState(display, XkbUseCoreKbd, &state);
+        std::printf("%d\n", state.group + 1);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "key")) {
+        for (int i = 2; i < argc; ++i) XTestFakeKeyEvent(display, std::atoi(argv[i]), True, CurrentTime);
+        for (int i = argc - 1; i >= 2; --i) XTestFakeKeyEvent(display, std::atoi(argv[i]), False, CurrentTime);
+        XSync(display, False);
         return 0;
     }
     return 2;
