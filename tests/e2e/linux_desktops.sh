@@ -63,7 +63,9 @@ cleanup() {
 trap cleanup EXIT
 
 pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2/'; }
-pushed() { xdotool mousemove -- "$1" "$2"; sleep 0.15; pointer; }
+# pushed X Y: moves the pointer there as a pointing device does (a warp is no
+# device motion) and answers where it is after ten poll periods
+pushed() { "$PROBE" move "$1" "$2"; sleep 0.15; pointer; }
 # switches: "h v" on a W x H primary monitor at the root's origin
 switches() {
     local x y h=0 v=0
@@ -491,8 +493,9 @@ two_screens() {
     check "on screen 1 the pointer on its column 0 stays" "0 300 1" \
         "$(xdotool getmouselocation | sed -E 's/x:([0-9]+) y:([0-9]+) screen:([0-9]+).*/\1 \2 \3/')"
     xdotool mousemove --screen 0 0 300
+    "$PROBE" nudge 0 1
     sleep 0.2
-    check "back on screen 0, its column 0 wraps" "638 300 0" \
+    check "back on screen 0, its column 0 wraps with the next device motion" "638 301 0" \
         "$(xdotool getmouselocation | sed -E 's/x:([0-9]+) y:([0-9]+) screen:([0-9]+).*/\1 \2 \3/')"
     DISPLAY=$screen1 xdotool windowfocus "$message"
     xdotool key ctrl+F1
