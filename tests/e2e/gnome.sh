@@ -52,9 +52,144 @@ harness() {
     quellin_stop_gnome_shell
 }
 
-cleanup() { stop_driver; quellin_stop_gnome_shell; rm -rf "$WORK" "${QUELLIN_GNOME:-/nonexistent}"; }
+UUID=quellin@quellin.github.io
+probe() {
+    gdbus call --session --dest io.github.quellin.Probe --object-path /io/github/quellin/Probe \
+        --method "io.github.quellin.Probe.$1" "${@:2}" 2>&1
+}
+# free: "F1 F2", 1 for each of Ctrl+F1 / Ctrl+F2 that nobody holds
+free() { echo "$(probe AcceleratorFree '<Control>F1' | grep -c true) $(probe AcceleratorFree '<Control>F2' | grep -c true)"; }
+# has PATTERN TEXT: how many lines of the text match
+has() { grep -c -- "$1" <<<"$2"; }
+# edge_after CMD...: the Edge signal that the driver's command brought, within a second
+edge_after() { drive drain >/dev/null; drive "$@" >/dev/null; drive signal Edge 1; }
+hotkey_after() { drive drain >/dev/null; drive key "$@" >/dev/null; drive signal Hotkey 1; }
+# uncaught: how many exceptions from inside the extension reached the shell
+# rather than the extension's own guard: logged by the shell with a stack
+# through the extension's file, and not by the guard
+uncaught() {
+    awk '/JS ERROR/ {if (n) c += bad; n = 1; bad = 0; ours = /JS ERROR: Quellin extension:/; next}
+         n && /^$/ {c += bad; n = 0; next}
+         n && /quellin@quellin\.github\.io\// && !ours {bad = 1}
+         END {if (n) c += bad; print c + 0}' "$QUELLIN_GNOME/shell.log"
+}
+# ext_state: what the shell says of the extension (1 enabled, 2 disabled, ...)
+ext_state() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.GetExtensionInfo "$UUID" | sed -nE "s/.*'state': <([0-9]+)[.0-9]*>.*/\1/p"
+}
+
+# The extension alone, with the driver in the program's place.
+extension() {
+    echo "== the extension, the driver in the program's place"
+    quellin_gnome_home
+    quellin_gnome_install "$QUELLIN_ROOT/gnome"
+    quellin_gnome_shell 1024x768 "$UUID" || { fail "GNOME Shell starts" "it did not"; return; }
+    start_driver
+    check "enabled" "1" "$(ext_state)"
+    check "anyone reads the monitors" "([(0, 0, 1024, 768)], 0)" "$(drive call GetMonitors)"
+    check "before the program's name is taken, Watch is refused" "1" \
+        "$(has Error.NotProgram "$(drive call Watch '(true,)')")"
+    check "and so are grabs" "1" "$(has Error.NotProgram "$(drive call GrabHotkeys '(["<Control>F1"],)')")"
+    drive own >/dev/null
+    check "nothing is grabbed on connecting" "1 1" "$(free)"
+    check "grabs as asked" "([true, true],)" "$(drive call GrabHotkeys '(["<Control>F1", "<Control>F2"],)')"
+    check "the grabbed combinations are held" "0 0" "$(free)"
+    check "Ctrl+F1: Hotkey 0" "(0,)" "$(hotkey_after $CTRL $F1)"
+    check "Ctrl+F2: Hotkey 1" "(1,)" "$(hotkey_after $CTRL $F2)"
+    check "F1 alone: nothing" "none" "$(hotkey_after $F1)"
+
+    drive goto 500 300 >/dev/null
+    check "not watching: a push at the left edge sends nothing" "none" "$(edge_after move -600 0)"
+    drive goto 1 300 >/dev/null
+    check "Watch with the pointer one pixel inside: nothing" "none" "$(edge_after call Watch '(true,)')"
+    check "a push against the left edge: where it was held" "(0, 300)" "$(edge_after move -5 0)"
+    check "pushed again there, not warped: nothing more" "none" "$(edge_after move -5 0)"
+    drive call Warp '(1022, 300)' >/dev/null
+    check "the warp lands" "1022 300" "$(drive pointer)"
+    check "a push against the right edge: its last column" "(1023, 300)" "$(edge_after move 40 0)"
+    drive goto 500 700 >/dev/null
+    check "the bottom edge" "(500, 767)" "$(edge_after move 0 100)"
+    drive goto 500 100 >/dev/null
+    check "the top edge" "(500, 0)" "$(edge_after move 0 -200)"
+    drive goto 1000 300 >/dev/null
+    check "coming to rest on the last column, no push: reported" "(1023, 300)" "$(edge_after move 23 0)"
+    drive goto 600 766 >/dev/null
+    check "coming to rest on the last row" "(600, 767)" "$(edge_after move 0 1)"
+    drive goto 600 300 >/dev/null
+    check "within the screen: nothing" "none" "$(edge_after move 0 -100)"
+    drive goto 0 400 >/dev/null
+    check "Watch again with the pointer on an edge: reported at once" "(0, 400)" "$(edge_after call Watch '(true,)')"
+    drive call Watch '(false,)' >/dev/null
+    check "Watch off: a push sends nothing" "none" "$(edge_after move -3 0)"
+
+    # Another client may read, but not warp.
+    check "a warp from another client is refused" "1" \
+        "$(gdbus call --session --dest io.github.quellin.Shell --object-path /io/github/quellin/Shell \
+            --method io.github.quellin.Shell.Warp 5 5 2>&1 | grep -c 'Error.NotProgram')"
+
+    # Shell calls that throw: the guard catches them, the shell goes on.
+    drive call Watch '(true,)' >/dev/null
+    drive goto 500 300 >/dev/null
+    probe Break pointer true >/dev/null
+    check "reading the pointer broken: a push still reports the barrier's position" "(0, 300)" "$(edge_after move -600 0)"
+    probe Break grab true >/dev/null
+    check "grabbing broken: GrabHotkeys answers an error" "1" \
+        "$(has Error.Failed "$(drive call GrabHotkeys '(["<Control>F1"],)')")"
+    probe Break pointer false >/dev/null
+    probe Break grab false >/dev/null
+    check "the shell caught nothing: every exception stayed in the extension" "0" "$(uncaught)"
+    check "and the extension logged them" "1" "$(($(grep -c 'JS ERROR: Quellin extension:' "$QUELLIN_GNOME/shell.log") >= 2))"
+    check "still enabled" "1" "$(ext_state)"
+    drive call Warp '(500, 300)' >/dev/null
+    check "it works again: a push reports" "(0, 300)" "$(edge_after move -600 0)"
+    check "and grabs again" "([true, true],)" "$(drive call GrabHotkeys '(["<Control>F1", "<Control>F2"],)')"
+
+    # The program leaves: nothing of its stays.
+    drive disown >/dev/null
+    sleep 0.3
+    check "program's name dropped: its grabs are gone" "1 1" "$(free)"
+    drive own >/dev/null
+    drive goto 500 300 >/dev/null
+    check "taken again: not watching until asked" "none" "$(edge_after move -600 0)"
+    check "and the hotkeys are not grabbed" "none" "$(hotkey_after $CTRL $F1)"
+    drive call GrabHotkeys '(["<Control>F1", "<Control>F2"],)' >/dev/null
+    drive call Watch '(true,)' >/dev/null
+    stop_driver
+    sleep 0.3
+    check "program gone with its bus connection: its grabs are gone" "1 1" "$(free)"
+
+    # Disabled and enabled again while the program is connected.
+    start_driver
+    drive own >/dev/null
+    drive call GrabHotkeys '(["<Control>F1", "<Control>F2"],)' >/dev/null
+    drive call Watch '(true,)' >/dev/null
+    gnome-extensions disable "$UUID"
+    sleep 0.5
+    check "disabled: the shell says so" "2" "$(ext_state)"
+    check "disabled: its grabs are gone" "1 1" "$(free)"
+    check "disabled: its name is gone" "1" "$(has ServiceUnknown "$(drive call GetMonitors)")"
+    drive goto 500 300 >/dev/null
+    check "disabled: a push sends nothing" "none" "$(edge_after move -600 0)"
+    gnome-extensions enable "$UUID"
+    gdbus wait --session --timeout 5 io.github.quellin.Shell
+    check "enabled again" "1" "$(ext_state)"
+    check "enabled again: it grabs nothing by itself" "1 1" "$(free)"
+    check "enabled again: the program can grab" "([true, true],)" "$(drive call GrabHotkeys '(["<Control>F1", "<Control>F2"],)')"
+    check "the shell caught nothing all along" "0" "$(uncaught)"
+    stop_driver
+    quellin_stop_gnome_shell
+}
+
+cleanup() {
+    stop_driver
+    quellin_stop_gnome_shell
+    [ -n "${KEEP:-}" ] && { echo "kept $WORK $QUELLIN_GNOME"; return; }
+    rm -rf "$WORK" "${QUELLIN_GNOME:-/nonexistent}"
+}
 trap cleanup EXIT
 
 harness
+extension
 
 summary "gnome e2e"

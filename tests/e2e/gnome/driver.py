@@ -5,7 +5,7 @@ relative pointer motion and key presses. It can also play the program's
 part on the session bus, to test the extension alone.
 
 One command a line on stdin, one answer a line on stdout:
-  move DX DY            relative motion, unaccelerated       -> ok
+  move DX DY            relative motion, unaccelerated, once applied -> ok
   key CODE...           presses the evdev keycodes in order and releases them
                         in reverse (29 59: Ctrl+F1)          -> ok
   keydown CODE | keyup CODE                                  -> ok
@@ -44,6 +44,26 @@ def pointer():
 
 def session(method, args=None):
     call(RD, session_path, RD + ".Session", method, args)
+
+
+def motion(dx, dy, target=None):
+    """Sends the motion and returns once the shell has applied it: the
+    pointer is at the target, or has moved, or a quarter of a second has
+    passed (a push against a screen edge moves nothing). Without a probe
+    that answers, it waits a tenth of a second."""
+    try:
+        before = pointer()
+    except GLib.Error:
+        session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(dx), float(dy))))
+        GLib.usleep(100000)
+        return
+    session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(dx), float(dy))))
+    deadline = GLib.get_monotonic_time() + (1000000 if target else 250000)
+    while GLib.get_monotonic_time() < deadline:
+        now = pointer()
+        if (target and now == target) or (not target and now != before):
+            return
+        GLib.usleep(5000)
 
 
 session("Start")
@@ -98,7 +118,7 @@ def run(words):
     global owner_id
     cmd = words[0]
     if cmd == "move":
-        session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(words[1]), float(words[2]))))
+        motion(int(words[1]), int(words[2]))
     elif cmd in ("key", "keydown", "keyup"):
         codes = [int(w) for w in words[1:]]
         if cmd != "keyup":
@@ -111,7 +131,7 @@ def run(words):
         return "%d %d" % pointer()
     elif cmd == "goto":
         x, y = pointer()
-        session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (int(words[1]) - x, int(words[2]) - y)))
+        motion(int(words[1]) - x, int(words[2]) - y, (int(words[1]), int(words[2])))
     elif cmd == "own":
         own()
     elif cmd == "disown":
