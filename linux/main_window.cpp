@@ -20,16 +20,24 @@ void QtCheckStates::SetCheck(WindowHandle box, int state) noexcept {
 }
 
 rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
+    : rg_wdzhchk(x11, nullptr, {x11.Monitor().x, x11.Monitor().y, x11.Monitor().width, x11.Monitor().height},
+                 // The pointer query may have read events into Xlib's queue.
+                 [this, &x11] { x11.ProcessEvents(false, [this](std::uintptr_t id) { OnHotkey(id); }); }) {}
+
+rg_wdzhchk::rg_wdzhchk(PointerScreen& pointer, PlatformTimers& timers, const Area& monitor)
+    : rg_wdzhchk(pointer, &timers, monitor, {}) {}
+
+rg_wdzhchk::rg_wdzhchk(PointerScreen& pointer, PlatformTimers* timers, const Area& m, std::function<void()> afterTick)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      x11_(x11),
-      timers_([this] {
+      pointer_(pointer),
+      timers_([this, afterTick = std::move(afterTick)] {
           WrapTick(*this);
-          // The pointer query may have read events into Xlib's queue.
-          x11_.ProcessEvents(false, [this](std::uintptr_t id) { OnHotkey(id); });
+          if (afterTick) afterTick();
       }),
       horizontalWrapBox(QString::fromUtf8(HORIZONTAL_BOX_TEXT), this),
-      verticalWrapBox(QString::fromUtf8(VERTICAL_BOX_TEXT), this) {
+      verticalWrapBox(QString::fromUtf8(VERTICAL_BOX_TEXT), this),
+      wrapTimer(timers ? *timers : timers_) {
     setWindowTitle(QString::fromUtf8(MAIN_WINDOW_TITLE));
     // The Windows program's dialog font is 8 points at 96 dpi, 11 pixels: the
     // texts then fit their 124-pixel boxes.
@@ -38,11 +46,7 @@ rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
     setFont(small);
     // Not resizable: the smallest and the largest size are the same.
     setFixedSize(MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
-    // Centred on the primary monitor; the client area, since the frame is the
-    // window manager's and unknown before the window is mapped.
-    const x11::MonitorRect& m = x11.Monitor();
-    setGeometry(m.x + (m.width - MAIN_CLIENT_WIDTH) / 2, m.y + (m.height - MAIN_CLIENT_HEIGHT) / 2, MAIN_CLIENT_WIDTH,
-                MAIN_CLIENT_HEIGHT);
+    CentreOn(m);
 
     // Created in tab order; clicks, and Space on the focused box, fire clicked.
     horizontalWrapBox.setGeometry(28, 13, 124, 16);
@@ -54,6 +58,11 @@ rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
     // The timer has no window of its own here; its platform timer needs only a name.
     wrapTimer.SetInterval(0);
     wrapTimer.WindowCreated(this);
+}
+
+void rg_wdzhchk::CentreOn(const Area& m) {
+    setGeometry(m.x + (m.width - MAIN_CLIENT_WIDTH) / 2, m.y + (m.height - MAIN_CLIENT_HEIGHT) / 2, MAIN_CLIENT_WIDTH,
+                MAIN_CLIENT_HEIGHT);
 }
 
 void rg_wdzhchk::changeEvent(QEvent* event) {

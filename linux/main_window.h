@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "linux/qt_timers.h"
@@ -26,11 +27,22 @@ public:
     void SetCheck(WindowHandle box, int state) noexcept override;
 };
 
+// The monitor that the window is centred on, in the window system's pixels.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 class rg_wdzhchk final : public QWidget, public WrapWindow {
 public:
+    // Over the X11 platform, polling with a timer of the Qt loop.
     explicit rg_wdzhchk(x11::X11Platform& x11);
+    // Over another platform, whose timer the poll timer uses.
+    rg_wdzhchk(PointerScreen& pointer, PlatformTimers& timers, const Area& monitor);
 
-    PointerScreen& Pointer() noexcept override { return x11_; }
+    PointerScreen& Pointer() noexcept override { return pointer_; }
     CheckStates& Checks() noexcept override { return checks_; }
     WindowHandle HorizontalBoxWindow() const noexcept override { return Box(horizontalWrapBox); }
     WindowHandle VerticalBoxWindow() const noexcept override { return Box(verticalWrapBox); }
@@ -38,6 +50,9 @@ public:
 
     // A press of the grabbed hotkey with that id.
     void OnHotkey(std::uintptr_t id) noexcept;
+    // Centres the client area on that monitor (the frame is the window
+    // manager's and unknown before the window is mapped).
+    void CentreOn(const Area& monitor);
 
 protected:
     // The window hands the focus it receives to the first box.
@@ -47,16 +62,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    rg_wdzhchk(PointerScreen& pointer, PlatformTimers* timers, const Area& monitor, std::function<void()> afterTick);
     static WindowHandle Box(const QCheckBox& box) noexcept { return const_cast<QCheckBox*>(&box); }
 
-    x11::X11Platform& x11_;
+    PointerScreen& pointer_;
     QtCheckStates checks_;
     QtTimers timers_;
 
 public:
     QCheckBox horizontalWrapBox;
     QCheckBox verticalWrapBox;
-    PollTimer wrapTimer{timers_};
+    PollTimer wrapTimer;
 };
 
 // The two hotkeys, as the X platform grabs them.

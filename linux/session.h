@@ -1,11 +1,15 @@
-// A running Linux edition: the window with its hotkeys grabbed and the X
-// connection watched by the event loop. The entry and the soak test share it.
+// A running Linux edition: the window with its hotkeys grabbed, and what
+// feeds it. On X11: the X connection watched by the event loop; under GNOME
+// on Wayland: the GNOME Shell extension's signals. The entry and the soak
+// test share them.
 #pragma once
 
 #include <QSocketNotifier>
+#include <string>
 #include <vector>
 
 #include "linux/main_window.h"
+#include "platform/gnome/gnome_shell.h"
 #include "platform/x11/x11_platform.h"
 
 namespace quellin::qt {
@@ -22,5 +26,18 @@ public:
 private:
     QSocketNotifier connection_;
 };
+
+class GnomeSession {
+public:
+    // Needs the QApplication to exist, and shell to hold the program's bus
+    // name. Each Edge is one tick of the poll timer; lines for the user go
+    // to stderr.
+    explicit GnomeSession(gnome::GnomeShell& shell);
+
+    rg_wdzhchk window;
+};
+
+// The two hotkeys, as the GNOME platform grabs them.
+std::vector<gnome::Hotkey> GnomeHotkeys();
 
 }  // namespace quellin::qt

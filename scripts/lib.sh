@@ -99,7 +99,7 @@ quellin_focus_desktop() {
 # put in the home are there; the test probe (tests/e2e/gnome/probe) and the
 # UUIDs given are enabled. Returns once the probe is on the bus, with the
 # session's variables exported: HOME, XDG_*, DBUS_SESSION_BUS_ADDRESS,
-# DBUS_SYSTEM_BUS_ADDRESS, WAYLAND_DISPLAY, DISPLAY (XWayland).
+# DBUS_SYSTEM_BUS_ADDRESS, WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (XWayland).
 QUELLIN_PROBE_UUID=quellin-probe@tests.quellin.github.io
 quellin_gnome_shell() {
     local sizes=() uuids=("$QUELLIN_PROBE_UUID")
@@ -144,7 +144,12 @@ EOT
     export DISPLAY
     DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$g/shell.log" | head -1)
     QUELLIN_SHELL_PID=$(cat "$g/shell.pid" 2>/dev/null)
-    gdbus wait --session --timeout 30 io.github.quellin.Probe && return 0
+    if gdbus wait --session --timeout 30 io.github.quellin.Probe; then
+        # XWayland lets in the clients that present mutter's cookie.
+        export XAUTHORITY
+        XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+        return 0
+    fi
     echo "GNOME Shell did not start; its log:" >&2
     tail -20 "$g/shell.log" >&2
     return 1
