@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# suite, Windows tests under Wine at two screen sizes, and the end-to-end
+# suites (X11, and GNOME on Wayland in a headless GNOME Shell), Windows tests under Wine at two screen sizes, and the end-to-end
 # suite against the real Quellin.exe.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -19,6 +19,9 @@ cmake --build --preset linux -j2
 
 echo "== Linux edition end-to-end"
 tests/e2e/linux.sh build/linux
+
+echo "== GNOME edition end-to-end"
+tests/e2e/gnome.sh build/linux
 
 echo "== Linux edition soak"
 quellin_xvfb 801x601

@@ -181,6 +181,186 @@ extension() {
     quellin_stop_gnome_shell
 }
 
+APP=$BUILD/quellin
+ALT=56 F4=62
+
+# start_app LABEL: starts the program in the session, its stderr in
+# WORK/err.LABEL, its pid in WORK/pid.LABEL and, once it ends, its exit code
+# in WORK/exit.LABEL; waits up to five seconds for its window
+start_app() {
+    local label=$1
+    rm -f "$WORK/exit.$label" "$WORK/err.$label" "$WORK/pid.$label"
+    ( "$APP" 2>"$WORK/err.$label" & echo $! >"$WORK/pid.$label"; wait $!; echo $? >"$WORK/exit.$label" ) >/dev/null 2>&1 &
+    for _ in $(seq 50); do
+        [ -n "$(window)" ] && { sleep 0.3; return 0; }
+        [ -s "$WORK/exit.$label" ] && return 1
+        sleep 0.1
+    done
+    return 1
+}
+app_pid() { cat "$WORK/pid.$1"; }
+# window: the program's window as the shell has it: "above x11 x y w h", the frame
+window() {
+    probe Windows | grep -o "('Quellinv1.1', [^)]*)" | head -1 | sed -E "s/\('Quellinv1.1', //; s/[,)]//g"
+}
+# pushed X Y DX DY: the pointer put at (X, Y) and pushed by (DX, DY); where it
+# is once it has moved on from where it landed, or after a second
+pushed() { drive goto "$1" "$2" >/dev/null; drive push "$3" "$4" 1; }
+# switches: "h v", 1 for each direction in which a push against the edge wraps
+switches() {
+    local x y h=0 v=0
+    read -r x y < <(pushed 1 300 -5 0)
+    [ "$x" = "$((W - 2))" ] && h=1
+    read -r x y < <(pushed 400 1 0 -5)
+    [ "$y" = "$((H - 2))" ] && v=1
+    echo "$h $v"
+}
+# idle_cost PID SECONDS: "CPU ticks, context switches" of all its threads
+idle_cost() {
+    local t0 c0
+    t0=$(awk '{print $14 + $15}' "/proc/$1/stat")
+    c0=$(cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {s += $2} END {print s}')
+    sleep "$2"
+    echo "$(($(awk '{print $14 + $15}' "/proc/$1/stat") - t0)) \
+$(($(cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {s += $2} END {print s}') - c0))"
+}
+lines() { grep -c -- "$2" "$WORK/err.$1" 2>/dev/null || true; }
+
+# The program in a GNOME session with the extension enabled.
+program() {
+    W=1024 H=768
+    echo "== the program under GNOME on Wayland, ${W}x$H"
+    quellin_gnome_home
+    quellin_gnome_install "$QUELLIN_ROOT/gnome"
+    quellin_gnome_shell "${W}x$H" "$UUID" || { fail "GNOME Shell starts" "it did not"; return; }
+    start_driver
+    start_app first || { fail "start" "no window appeared: $(cat "$WORK/err.first")"; return; }
+    local pid frame
+    pid=$(app_pid first)
+    check "start: nothing on stderr" "" "$(cat "$WORK/err.first")"
+    frame=$(window)
+    check "window: an X11 window that the shell keeps above" "true true" "$(echo "$frame" | awk '{print $1, $2}')"
+    # The frame is the shell's: as wide as the client area, and its caption above it.
+    check "window: client area centred on the monitor" "$(((W - 169) / 2)) $(((H - 66) / 2)) 169" \
+        "$(echo "$frame" | awk '{print $3, $4 + $6 - 66, $5}')"
+    check "the hotkeys are held" "0 0" "$(free)"
+    check "start: both switches off" "0 0" "$(switches)"
+    local ticks switches_
+    read -r ticks switches_ < <(idle_cost "$pid" 2)
+    check "both off for 2 s: no CPU tick" "0" "$ticks"
+
+    check "Ctrl+F1" "1 0" "$(drive key $CTRL $F1 >/dev/null; switches)"
+    check "x=0 wraps to W-2" "$((W - 2)) 250" "$(pushed 1 250 -3 0)"
+    check "x=W-1 wraps to 1" "1 250" "$(pushed $((W - 2)) 250 3 0)"
+    check "coming to rest on x=W-1 wraps" "1 260" "$(pushed $((W - 10)) 260 9 0)"
+    check "one pixel inside the right edge stays" "$((W - 2)) 250" "$(pushed $((W - 12)) 250 10 0)"
+    check "top row left alone with up-down off" "500 0" "$(pushed 500 1 0 -3)"
+    drive goto 500 400 >/dev/null
+    read -r ticks switches_ < <(idle_cost "$pid" 2)
+    check "left-right on, the pointer still for 2 s: no CPU tick (nothing polls)" "0" "$ticks"
+
+    check "Ctrl+F2" "1 1" "$(drive key $CTRL $F2 >/dev/null; switches)"
+    check "y=0 wraps to H-2" "500 $((H - 2))" "$(pushed 500 1 0 -3)"
+    check "y=H-1 wraps to 1" "500 1" "$(pushed 500 $((H - 2)) 0 3)"
+    check "coming to rest on y=H-1 wraps" "510 1" "$(pushed 510 $((H - 5)) 0 4)"
+    drive goto 1 1 >/dev/null
+    drive move -3 0 >/dev/null
+    drive move 0 -3 >/dev/null
+    check "corner (0,0): across in two steps" "$((W - 2)) $((H - 2))" "$(drive await $((W - 2)) $((H - 2)) 1)"
+
+    # A click on each box, where the shell placed the window.
+    local cx cy
+    read -r cx cy < <(echo "$frame" | awk '{print $3, $4 + $6 - 66}')
+    drive goto $((cx + 35)) $((cy + 21)) >/dev/null
+    drive click >/dev/null
+    check "a click on the first box" "0 1" "$(switches)"
+    drive goto $((cx + 35)) $((cy + 45)) >/dev/null
+    drive click >/dev/null
+    check "a click on the second box" "0 0" "$(switches)"
+    check "F1 and Ctrl+F3 toggle nothing" "0 0" "$(drive key $F1 >/dev/null; drive key $CTRL 61 >/dev/null; switches)"
+
+    # A shell call that throws inside the extension: with the pointer
+    # reading broken, a push is still wrapped from the barrier's position.
+    drive key $CTRL $F1 >/dev/null
+    drive goto 500 300 >/dev/null
+    probe Break pointer true >/dev/null
+    drive move -600 0 >/dev/null
+    sleep 0.5
+    probe Break pointer false >/dev/null
+    check "with the shell's pointer reading broken, a push still wraps" "$((W - 2)) 300" "$(drive pointer)"
+    check "and the shell caught nothing" "0" "$(uncaught)"
+
+    # Disabled and enabled while the program runs.
+    gnome-extensions disable "$UUID"
+    sleep 0.5
+    check "extension disabled: the program says so" "1" "$(lines first 'extension has gone')"
+    check "its window stays" "true" "$(window | awk '{print $2}')"
+    check "the hotkeys are free" "1 1" "$(free)"
+    check "nothing wraps" "0 0" "$(switches)"
+    gnome-extensions enable "$UUID"
+    gdbus wait --session --timeout 5 io.github.quellin.Shell
+    sleep 0.5
+    check "enabled again: the program says so" "1" "$(lines first 'extension is there')"
+    check "the hotkeys are held again" "0 0" "$(free)"
+    check "left-right, on before, wraps again" "1 0" "$(switches)"
+    check "and Ctrl+F1 works again" "0 0" "$(drive key $CTRL $F1 >/dev/null; switches)"
+
+    # A second copy in the same session.
+    start_app second
+    check "a second copy: exit code 1" "1" "$(exit_code second)"
+    check "a second copy: one line" "quellin: another Quellin is already running in this session" \
+        "$(cat "$WORK/err.second")"
+
+    # Killed: nothing of it stays in the shell.
+    drive key $CTRL $F2 >/dev/null
+    kill -9 "$pid"
+    sleep 0.5
+    check "program killed: the hotkeys are free" "1 1" "$(free)"
+    check "program killed: nothing wraps" "0 0" "$(switches)"
+    start_app third || fail "started again" "no window"
+    check "started again: nothing on stderr" "" "$(cat "$WORK/err.third")"
+    check "started again: both off" "0 0" "$(switches)"
+    # Alt+F4 on its focused window closes it.
+    drive key $ALT $F4 >/dev/null
+    check "Alt+F4: exit code 0" "0" "$(exit_code third)"
+    check "closed: the hotkeys are free" "1 1" "$(free)"
+    check "the shell caught nothing all along" "0" "$(uncaught)"
+    stop_driver
+    quellin_stop_gnome_shell
+}
+
+# The extension installed and not enabled; then not installed at all.
+without_extension() {
+    echo "== the program without the extension enabled"
+    W=1024 H=768
+    quellin_gnome_home
+    quellin_gnome_install "$QUELLIN_ROOT/gnome"
+    quellin_gnome_shell "${W}x$H" || { fail "GNOME Shell starts" "it did not"; return; }
+    start_driver
+    start_app off || { fail "installed, not enabled: keeps its window" "no window: $(cat "$WORK/err.off")"; return; }
+    check "installed, not enabled: says how to enable it" "1" "$(lines off "gnome-extensions enable $UUID")"
+    check "one line" "1" "$(wc -l <"$WORK/err.off")"
+    check "nothing grabbed" "1 1" "$(free)"
+    gnome-extensions enable "$UUID"
+    gdbus wait --session --timeout 5 io.github.quellin.Shell
+    sleep 0.5
+    check "enabled meanwhile: the program says so" "1" "$(lines off 'extension is there')"
+    check "and Ctrl+F1 works" "1 0" "$(drive key $CTRL $F1 >/dev/null; switches)"
+    kill "$(app_pid off)"
+    exit_code off >/dev/null
+    stop_driver
+    quellin_stop_gnome_shell
+
+    quellin_gnome_uninstall "$UUID"
+    quellin_gnome_shell "${W}x$H" || { fail "GNOME Shell starts" "it did not"; return; }
+    start_app none
+    check "not installed: exit code 1" "1" "$(exit_code none)"
+    check "not installed: one line saying what to do" "1 1" \
+        "$(wc -l <"$WORK/err.none") $(lines none "has no extension $UUID: install")"
+    check "not installed: no window" "" "$(window)"
+    quellin_stop_gnome_shell
+}
+
 cleanup() {
     stop_driver
     quellin_stop_gnome_shell
@@ -191,5 +371,7 @@ trap cleanup EXIT
 
 harness
 extension
+program
+without_extension
 
 summary "gnome e2e"

@@ -9,6 +9,10 @@ One command a line on stdin, one answer a line on stdout:
   key CODE...           presses the evdev keycodes in order and releases them
                         in reverse (29 59: Ctrl+F1)          -> ok
   keydown CODE | keyup CODE                                  -> ok
+  click                 a left click where the pointer is   -> ok
+  await X Y SECONDS     waits until the pointer is there, at most that long -> where it is then
+  push DX DY SECONDS    the motion, then waits until the pointer moves on from
+                        where it landed, at most that long -> where it is then
   pointer               where the pointer is, read by the probe extension -> X Y
   goto X Y              relative motion from where the pointer is to there -> ok
   own | disown          takes or drops the program's bus name -> ok
@@ -127,6 +131,26 @@ def run(words):
         if cmd != "keydown":
             for c in reversed(codes):
                 session("NotifyKeyboardKeycode", GLib.Variant("(ub)", (c, False)))
+    elif cmd == "click":
+        for pressed in (True, False):
+            session("NotifyPointerButton", GLib.Variant("(ib)", (272, pressed)))  # BTN_LEFT
+    elif cmd == "await":
+        target = (int(words[1]), int(words[2]))
+        deadline = GLib.get_monotonic_time() + int(float(words[3]) * 1000000)
+        now = pointer()
+        while now != target and GLib.get_monotonic_time() < deadline:
+            GLib.usleep(5000)
+            now = pointer()
+        return "%d %d" % now
+    elif cmd == "push":
+        motion(int(words[1]), int(words[2]))
+        landed = pointer()
+        deadline = GLib.get_monotonic_time() + int(float(words[3]) * 1000000)
+        now = landed
+        while now == landed and GLib.get_monotonic_time() < deadline:
+            GLib.usleep(5000)
+            now = pointer()
+        return "%d %d" % now
     elif cmd == "pointer":
         return "%d %d" % pointer()
     elif cmd == "goto":
