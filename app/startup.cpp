@@ -2,7 +2,7 @@
 
 namespace quellin {
 
-rg_qdl::rg_qdl() { mainWindow.SetText(MAIN_WINDOW_TITLE); }
+rg_qdl::rg_qdl() { mainWindow.SetText(Wide(MAIN_WINDOW_TITLE)); }
 
 int rg_qdl::Start() {
     if (mainWindow.Create()) {

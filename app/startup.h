@@ -6,8 +6,6 @@
 
 namespace quellin {
 
-inline constexpr wchar_t MAIN_WINDOW_TITLE[] = L"Quellinv1.1";
-
 class rg_qdl : public toolkit::WindowProgram {
 public:
     rg_qdl();

@@ -16,8 +16,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "linux/qt_timers.h"
-
 namespace {
 
 struct Usage {
@@ -45,7 +43,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(qtArgc, argv);
 
     long ticks = 0;
-    quellin::qt::QtTimers program([&] { ++ticks; });
+    // The program's: a precise QTimer, as the Linux window sets it up.
+    QTimer program;
+    program.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&program, &QTimer::timeout, [&] { ++ticks; });
     // The alternative: a periodic timerfd, read on each wake-up.
     const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     QSocketNotifier notifier(fd, QSocketNotifier::Read);
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         itimerspec every10ms{{0, 10000000L}, {0, 10000000L}};
         ::timerfd_settime(fd, 0, &every10ms, nullptr);
     } else {
-        program.SetTimer(&program, 1000, 10);
+        program.start(10);
     }
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
 

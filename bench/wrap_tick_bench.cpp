@@ -10,20 +10,23 @@ namespace quellin::testing {
 namespace {
 
 void Tick(benchmark::State& state, bool horizontal, bool vertical, Point pointer) {
-    FakeWrapWindow window;
-    window.SetSwitches(horizontal, vertical);
+    FakeDesktop desktop;
+    FakeSwitches switches;
+    switches.SetBoth(horizontal, vertical);
     const std::size_t allocationsBefore = AllocationCount();
     for (auto _ : state) {
-        window.platform.pointer = pointer;
-        window.platform.ClearCalls();
-        benchmark::DoNotOptimize(WrapTick(window));
+        desktop.pointer = pointer;
+        desktop.ClearCalls();
+        WrapTick(desktop, switches);
+        benchmark::ClobberMemory();
     }
     const std::size_t allocations = AllocationCount() - allocationsBefore;
     // One more tick, outside the timing, to count what a tick asks of the platform.
-    window.platform.pointer = pointer;
-    window.platform.ClearCalls();
-    WrapTick(window);
-    state.counters["platform_calls/tick"] = static_cast<double>(window.platform.Calls().size());
+    desktop.pointer = pointer;
+    desktop.ClearCalls();
+    switches.asks = 0;
+    WrapTick(desktop, switches);
+    state.counters["platform_calls/tick"] = static_cast<double>(desktop.Calls().size() + switches.asks);
     state.counters["allocs/tick"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 

@@ -2,9 +2,9 @@
 // sees and moves the pointer, so the program asks this extension over the
 // session bus: the monitors, the pointer, a warp, and two key grabs. It is
 // told, not polled: an Edge signal when the pointer is on or pushed against
-// an edge pixel of the primary monitor (pointer barriers for pushes, the
-// cursor tracker for a pointer that comes to rest there), a Hotkey signal for
-// a grabbed combination. All of it exists only while the program holds its
+// an edge pixel of the primary monitor (the cursor tracker reports every
+// motion, also a push that the screen's edge stops), a Hotkey signal for a
+// grabbed combination. All of it exists only while the program holds its
 // bus name and has asked for it; when the program goes, so does everything.
 /* exported init */
 const {Clutter, Gio, GLib, Meta, Shell} = imports.gi;
@@ -53,55 +53,18 @@ function monitors() {
     return [list, global.display.get_primary_monitor()];
 }
 
-// [from, to) minus the ranges taken.
-function subtract(from, to, taken) {
-    let pieces = [[from, to]];
-    for (const [a, b] of taken) {
-        pieces = pieces.flatMap(([p, q]) => {
-            if (b <= p || a >= q)
-                return [[p, q]];
-            return [[p, Math.max(p, a)], [Math.min(q, b), q]].filter(([s, t]) => t > s);
-        });
-    }
-    return pieces;
-}
-
-// The barrier lines around the primary monitor, each letting the pointer
-// back in: the parts of its four edges that no other monitor adjoins.
-// A pointer may still cross into a neighbour.
-function barrierLines([list, primary]) {
-    const p = list[primary];
-    if (!p)
-        return [];
-    const [x, y, w, h] = p;
-    const others = list.filter((_, i) => i !== primary);
-    const lines = [];
-    const vertical = (lineX, beside, directions) => {
-        const taken = others.filter(beside).map(m => [m[1], m[1] + m[3]]);
-        for (const [a, b] of subtract(y, y + h, taken))
-            lines.push({x1: lineX, y1: a, x2: lineX, y2: b, directions});
-    };
-    const horizontal = (lineY, beside, directions) => {
-        const taken = others.filter(beside).map(m => [m[0], m[0] + m[2]]);
-        for (const [a, b] of subtract(x, x + w, taken))
-            lines.push({x1: a, y1: lineY, x2: b, y2: lineY, directions});
-    };
-    vertical(x, m => m[0] + m[2] === x, Meta.BarrierDirection.POSITIVE_X);
-    vertical(x + w, m => m[0] === x + w, Meta.BarrierDirection.NEGATIVE_X);
-    horizontal(y, m => m[1] + m[3] === y, Meta.BarrierDirection.POSITIVE_Y);
-    horizontal(y + h, m => m[1] === y + h, Meta.BarrierDirection.NEGATIVE_Y);
-    return lines;
-}
-
-// One connected program: its barriers, cursor watch and grabs.
+// One connected program: its cursor watch and grabs.
+//
+// No pointer barriers: mutter 43 keeps a pointer that a barrier has held on
+// the barrier's line even as it moves away from it (a pointer pushed against
+// the top and then moved down and left stays on the top row), and a released
+// barrier stops reporting. The cursor tracker sees every push as well.
 class Client {
     constructor(service, name) {
         this._service = service;
         this.name = name;
-        this._barriers = [];
         this._tracker = null;
         this._trackerId = 0;
-        this._watching = false;
         this._actions = new Map();  // grab action -> index in the program's list
         this._last = null;  // the last Edge sent, until the pointer is warped or watched anew
     }
@@ -118,10 +81,8 @@ class Client {
         if (!p)
             return null;
         const [px, py, w, h] = p;
-        // A pointer held by the right or bottom barrier is on the last
-        // pixel inside it, whatever fraction it reports.
-        x = Math.min(Math.floor(x), px + w - 1);
-        y = Math.min(Math.floor(y), py + h - 1);
+        x = Math.floor(x);
+        y = Math.floor(y);
         const inX = x >= px && x < px + w, inY = y >= py && y < py + h;
         const onEdge = (inY && (x === px || x === px + w - 1)) || (inX && (y === py || y === py + h - 1));
         return onEdge ? [x, y] : null;
@@ -143,18 +104,11 @@ class Client {
         Clutter.get_default_backend().get_default_seat().warp_pointer(x, y);
     }
 
-    // The barriers stay from the first watch until the monitors change or
-    // the program goes: they hold the pointer only where it cannot go
-    // anyway, and mutter reports the first push against a barrier made
-    // anew, after one that held the pointer went, at the old one's place.
     watch(on) {
         this._unwatchCursor();
         this._last = null;
-        this._watching = on;
         if (!on)
             return;
-        if (this._barriers.length === 0)
-            this._makeBarriers();
         this._tracker = Meta.CursorTracker.get_for_display(global.display);
         this._trackerId = this._tracker.connect('position-invalidated', guard(() => {
             const [x, y] = global.get_pointer();
@@ -166,32 +120,7 @@ class Client {
     }
 
     watching() {
-        return this._watching;
-    }
-
-    monitorsChanged() {
-        if (this._barriers.length === 0)
-            return;
-        this._destroyBarriers();
-        this._makeBarriers();
-    }
-
-    _makeBarriers() {
-        for (const line of barrierLines(monitors())) {
-            const barrier = new Meta.Barrier({display: global.display, ...line});
-            this._barriers.push(barrier);
-            // The position the push was held at, not a fresh read.
-            barrier.connect('hit', guard((b, event) => {
-                if (this._watching)
-                    this.edge(event.x, event.y);
-            }));
-        }
-    }
-
-    _destroyBarriers() {
-        for (const barrier of this._barriers)
-            barrier.destroy();
-        this._barriers = [];
+        return this._tracker !== null;
     }
 
     _unwatchCursor() {
@@ -228,7 +157,6 @@ class Client {
 
     destroy() {
         this.watch(false);
-        this._destroyBarriers();
         this.ungrab();
     }
 }
@@ -262,7 +190,6 @@ class Service {
     _monitorsChanged() {
         if (!this.client)
             return;
-        this.client.monitorsChanged();
         if (this.client.watching())
             this.client.watch(true);
         this.client.emit('MonitorsChanged', '(a(iiii)i)', monitors());

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     x11.InstallErrorHandlers();
 
     qt::Session session(x11);
-    for (const x11::Hotkey* hotkey : session.unavailable)
+    for (const Hotkey* hotkey : session.unavailable)
         std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
                      hotkey->name);
     session.window.show();

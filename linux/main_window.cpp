@@ -1,44 +1,35 @@
 #include "linux/main_window.h"
 
-#include <X11/keysym.h>
-
 #include <QEvent>
 #include <QFont>
 #include <QMouseEvent>
 #include <QWindow>
 
-#include "wrap/hotkey_toggle.h"
-
 namespace quellin::qt {
 
-int QtCheckStates::GetCheck(WindowHandle box) noexcept {
-    return static_cast<QCheckBox*>(box)->isChecked() ? CHECK_STATE_CHECKED : CHECK_STATE_UNCHECKED;
+namespace {
+void Place(QCheckBox& box, const char16_t* text, const Rect& r) {
+    box.setText(QString::fromUtf16(text));
+    box.setGeometry(r.x, r.y, r.width, r.height);
 }
-
-void QtCheckStates::SetCheck(WindowHandle box, int state) noexcept {
-    static_cast<QCheckBox*>(box)->setChecked(state == CHECK_STATE_CHECKED);
-}
+}  // namespace
 
 rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
     : rg_wdzhchk(x11, nullptr, {x11.Monitor().x, x11.Monitor().y, x11.Monitor().width, x11.Monitor().height},
                  // The pointer query may have read events into Xlib's queue.
-                 [this, &x11] { x11.ProcessEvents(false, [this](std::uintptr_t id) { OnHotkey(id); }); }) {}
+                 [this, &x11] { x11.ProcessEvents(false, [this](Direction d) { OnHotkey(d); }); }) {}
 
-rg_wdzhchk::rg_wdzhchk(PointerScreen& pointer, PlatformTimers& timers, const Area& monitor)
-    : rg_wdzhchk(pointer, &timers, monitor, {}) {}
+rg_wdzhchk::rg_wdzhchk(Desktop& desktop, Ticker& ticker, const Rect& monitor)
+    : rg_wdzhchk(desktop, &ticker, monitor, {}) {}
 
-rg_wdzhchk::rg_wdzhchk(PointerScreen& pointer, PlatformTimers* timers, const Area& m, std::function<void()> afterTick)
+rg_wdzhchk::rg_wdzhchk(Desktop& desktop, Ticker* ticker, const Rect& monitor, std::function<void()> afterTick)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      pointer_(pointer),
-      timers_([this, afterTick = std::move(afterTick)] {
-          WrapTick(*this);
-          if (afterTick) afterTick();
-      }),
-      horizontalWrapBox(QString::fromUtf8(HORIZONTAL_BOX_TEXT), this),
-      verticalWrapBox(QString::fromUtf8(VERTICAL_BOX_TEXT), this),
-      wrapTimer(timers ? *timers : timers_) {
-    setWindowTitle(QString::fromUtf8(MAIN_WINDOW_TITLE));
+      desktop_(desktop),
+      ticker_(ticker),
+      horizontalWrapBox(this),
+      verticalWrapBox(this) {
+    setWindowTitle(QString::fromUtf16(MAIN_WINDOW_TITLE));
     // The Windows program's dialog font is 8 points at 96 dpi, 11 pixels: the
     // texts then fit their 124-pixel boxes.
     QFont small = font();
@@ -46,23 +37,27 @@ rg_wdzhchk::rg_wdzhchk(PointerScreen& pointer, PlatformTimers* timers, const Are
     setFont(small);
     // Not resizable: the smallest and the largest size are the same.
     setFixedSize(MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
-    CentreOn(m);
+    CentreOn(monitor);
 
     // Created in tab order; clicks, and Space on the focused box, fire clicked.
-    horizontalWrapBox.setGeometry(28, 13, 124, 16);
-    verticalWrapBox.setGeometry(28, 37, 124, 16);
+    Place(horizontalWrapBox, HORIZONTAL_BOX_TEXT, HORIZONTAL_BOX_RECT);
+    Place(verticalWrapBox, VERTICAL_BOX_TEXT, VERTICAL_BOX_RECT);
     for (QCheckBox* box : {&horizontalWrapBox, &verticalWrapBox})
-        connect(box, &QCheckBox::clicked, this, [this] { OnWrapOptionClicked(*this); });
+        connect(box, &QCheckBox::clicked, this, [this] { SyncWrapTimer(*this, *this); });
     horizontalWrapBox.setFocus();
 
-    // The timer has no window of its own here; its platform timer needs only a name.
-    wrapTimer.SetInterval(0);
-    wrapTimer.WindowCreated(this);
+    // To the millisecond, as the Windows timer: a coarse timer may drift by 5%.
+    // Timeouts that fell due while the loop was busy are merged into one.
+    wrapTimer.setTimerType(Qt::PreciseTimer);
+    connect(&wrapTimer, &QTimer::timeout, this, [this, afterTick = std::move(afterTick)] {
+        WrapTick(desktop_, *this);
+        if (afterTick) afterTick();
+    });
 }
 
-void rg_wdzhchk::CentreOn(const Area& m) {
-    setGeometry(m.x + (m.width - MAIN_CLIENT_WIDTH) / 2, m.y + (m.height - MAIN_CLIENT_HEIGHT) / 2, MAIN_CLIENT_WIDTH,
-                MAIN_CLIENT_HEIGHT);
+void rg_wdzhchk::CentreOn(const Rect& m) {
+    const Rect g = CentredGeometry(m.width, m.height, 0, 0, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
+    setGeometry(m.x + g.x, m.y + g.y, g.width, g.height);
 }
 
 void rg_wdzhchk::changeEvent(QEvent* event) {
@@ -76,13 +71,6 @@ void rg_wdzhchk::mousePressEvent(QMouseEvent* event) {
     // The window manager moves it; without one, nothing happens.
     if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
     QWidget::mousePressEvent(event);
-}
-
-void rg_wdzhchk::OnHotkey(std::uintptr_t id) noexcept { ToggleWrapOnHotkey(*this, MESSAGE_HOTKEY, id); }
-
-std::vector<x11::Hotkey> WrapHotkeys() {
-    return {{HOTKEY_HORIZONTAL_WRAP, XK_F1, x11::CONTROL_MASK, "Ctrl+F1"},
-            {HOTKEY_VERTICAL_WRAP, XK_F2, x11::CONTROL_MASK, "Ctrl+F2"}};
 }
 
 }  // namespace quellin::qt

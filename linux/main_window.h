@@ -3,56 +3,50 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <vector>
 
-#include "linux/qt_timers.h"
 #include "platform/x11/x11_platform.h"
 #include "wrap/wrap.h"
 
 namespace quellin::qt {
 
-inline constexpr int MAIN_CLIENT_WIDTH = 169;
-inline constexpr int MAIN_CLIENT_HEIGHT = 66;
-inline constexpr char MAIN_WINDOW_TITLE[] = "Quellinv1.1";
-inline constexpr char HORIZONTAL_BOX_TEXT[] = "左右穿屏(CTRL+F1)";
-inline constexpr char VERTICAL_BOX_TEXT[] = "上下穿屏(CTRL+F2)";
-
-// A box's check state, as the engine asks it; the handle is the QCheckBox.
-class QtCheckStates final : public CheckStates {
+// The window is the engine's switches (its boxes) and ticker: its timer on
+// X11, the platform's own ticker elsewhere.
+class rg_wdzhchk final : public QWidget, public Switches, public Ticker {
 public:
-    int GetCheck(WindowHandle box) noexcept override;
-    // Fires no click, as BM_SETCHECK does not.
-    void SetCheck(WindowHandle box, int state) noexcept override;
-};
-
-// The monitor that the window is centred on, in the window system's pixels.
-struct Area {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-class rg_wdzhchk final : public QWidget, public WrapWindow {
-public:
-    // Over the X11 platform, polling with a timer of the Qt loop.
+    // Over the X11 platform, polling with its timer.
     explicit rg_wdzhchk(x11::X11Platform& x11);
-    // Over another platform, whose timer the poll timer uses.
-    rg_wdzhchk(PointerScreen& pointer, PlatformTimers& timers, const Area& monitor);
+    // Over another desktop, which ticks by itself; centred on that monitor.
+    rg_wdzhchk(Desktop& desktop, Ticker& ticker, const Rect& monitor);
 
-    PointerScreen& Pointer() noexcept override { return pointer_; }
-    CheckStates& Checks() noexcept override { return checks_; }
-    WindowHandle HorizontalBoxWindow() const noexcept override { return Box(horizontalWrapBox); }
-    WindowHandle VerticalBoxWindow() const noexcept override { return Box(verticalWrapBox); }
-    PollTimer& WrapPollTimer() noexcept override { return wrapTimer; }
+    bool IsOn(Direction direction) noexcept override { return Box(direction).isChecked(); }
+    // Fires no click, as on Windows.
+    void Set(Direction direction, bool on) noexcept override { Box(direction).setChecked(on); }
+    // QTimer::start restarts a running timer, as the engine expects.
+    void Start(int intervalMs) noexcept override {
+        if (ticker_)
+            ticker_->Start(intervalMs);
+        else
+            wrapTimer.start(intervalMs);
+    }
+    void Stop() noexcept override {
+        if (ticker_)
+            ticker_->Stop();
+        else
+            wrapTimer.stop();
+    }
 
-    // A press of the grabbed hotkey with that id.
-    void OnHotkey(std::uintptr_t id) noexcept;
+    // A press of the grabbed hotkey of that direction.
+    void OnHotkey(Direction direction) noexcept { ToggleWrap(direction, *this, *this); }
     // Centres the client area on that monitor (the frame is the window
     // manager's and unknown before the window is mapped).
-    void CentreOn(const Area& monitor);
+    void CentreOn(const Rect& monitor);
+
+    QCheckBox& Box(Direction direction) noexcept {
+        return direction == Direction::Horizontal ? horizontalWrapBox : verticalWrapBox;
+    }
 
 protected:
     // The window hands the focus it receives to the first box.
@@ -62,20 +56,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    rg_wdzhchk(PointerScreen& pointer, PlatformTimers* timers, const Area& monitor, std::function<void()> afterTick);
-    static WindowHandle Box(const QCheckBox& box) noexcept { return const_cast<QCheckBox*>(&box); }
+    rg_wdzhchk(Desktop& desktop, Ticker* ticker, const Rect& monitor, std::function<void()> afterTick);
 
-    PointerScreen& pointer_;
-    QtCheckStates checks_;
-    QtTimers timers_;
+    Desktop& desktop_;
+    Ticker* ticker_;
 
 public:
     QCheckBox horizontalWrapBox;
     QCheckBox verticalWrapBox;
-    PollTimer wrapTimer;
+    // Stopped, a QTimer is not registered with the event loop and wakes
+    // nothing. (bench/linux_timers.cpp measures it against a timerfd the
+    // loop watches; per tick it costs no more.)
+    QTimer wrapTimer;
 };
-
-// The two hotkeys, as the X platform grabs them.
-std::vector<x11::Hotkey> WrapHotkeys();
 
 }  // namespace quellin::qt

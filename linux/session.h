@@ -21,23 +21,35 @@ public:
 
     rg_wdzhchk window;
     // The hotkeys another client holds; pressing them does nothing here.
-    std::vector<const x11::Hotkey*> unavailable;
+    std::vector<const Hotkey*> unavailable;
 
 private:
     QSocketNotifier connection_;
 };
 
+// The ticker under GNOME: ticking is the extension watching the edges, each
+// Edge one tick; the interval is the signals' own.
+class EdgeTicker final : public Ticker {
+public:
+    explicit EdgeTicker(gnome::GnomeShell& shell) noexcept : shell_(shell) {}
+    void Start(int) noexcept override { shell_.WatchEdges(true); }
+    void Stop() noexcept override { shell_.WatchEdges(false); }
+
+private:
+    gnome::GnomeShell& shell_;
+};
+
 class GnomeSession {
 public:
     // Needs the QApplication to exist, and shell to hold the program's bus
-    // name. Each Edge is one tick of the poll timer; lines for the user go
-    // to stderr.
+    // name. Lines for the user go to stderr.
     explicit GnomeSession(gnome::GnomeShell& shell);
 
+private:
+    EdgeTicker ticker_;
+
+public:
     rg_wdzhchk window;
 };
-
-// The two hotkeys, as the GNOME platform grabs them.
-std::vector<gnome::Hotkey> GnomeHotkeys();
 
 }  // namespace quellin::qt

@@ -17,6 +17,14 @@ void CheckBox::Place(HWND parent, int id, int x, int y, int width, int height) n
     if (hwnd) ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), TRUE);
 }
 
+bool CheckBox::Checked() const noexcept {
+    return Handle() && ::SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void CheckBox::SetChecked(bool checked) noexcept {
+    if (Handle()) ::SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 void CheckBox::OnReflectedCommand(WORD code) {
     // The platform has already flipped the state when BN_CLICKED arrives.
     if (code == BN_CLICKED) click.Fire();

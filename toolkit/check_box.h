@@ -19,6 +19,11 @@ public:
     // Creates the box's window as a child of parent.
     void Place(HWND parent, int id, int x, int y, int width, int height) noexcept;
 
+    // BM_GETCHECK answers BST_CHECKED; a box without a window is unchecked.
+    bool Checked() const noexcept;
+    // BM_SETCHECK, which fires no click; a box without a window is left alone.
+    void SetChecked(bool checked) noexcept;
+
     Event click;
 
     void OnReflectedCommand(WORD code) override;

@@ -45,8 +45,9 @@ bool Form::Create() {
     const DWORD style = Style();
     RECT outer{0, 0, DesignWidth(), DesignHeight()};
     if (!::AdjustWindowRectEx(&outer, style, FALSE, EX_STYLE)) outer = {};
-    const FormGeometry g = CentredGeometry(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), outer.left,
-                                           outer.top, outer.right, outer.bottom);
+    // The same centring rule as every edition's window.
+    const Rect g = CentredGeometry(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), outer.left,
+                                   outer.top, outer.right, outer.bottom);
 
     creationError_ = nullptr;
     HWND hwnd = CreateLinked(EX_STYLE, FORM_CLASS, text_.c_str(), style, g.x, g.y, g.width, g.height, nullptr, nullptr);

@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
+#include "product/product.h"
 #include "toolkit/event.h"
-#include "toolkit/geometry.h"
 #include "toolkit/window.h"
 
 namespace quellin::toolkit {

@@ -1,11 +1,8 @@
 #include "ui/main_window.h"
 
 #include "platform/win32/win32_platform.h"
-#include "wrap/hotkey_toggle.h"
 
 namespace quellin {
-
-static_assert(MESSAGE_HOTKEY == WM_HOTKEY);
 
 rg_wdzhchk::rg_wdzhchk() : selfReference(toolkit::MakeSelfReference(this)) {
     settings.alwaysOnTop = true;
@@ -15,6 +12,7 @@ rg_wdzhchk::rg_wdzhchk() : selfReference(toolkit::MakeSelfReference(this)) {
     settings.movable = true;
     settings.maximizeBox = false;
     settings.dragByBody = true;
+    wrapTimer.timerId = WRAP_TIMER_ID;
 }
 
 rg_wdzhchk::~rg_wdzhchk() {
@@ -23,33 +21,49 @@ rg_wdzhchk::~rg_wdzhchk() {
     selfReference.reset();
 }
 
+namespace {
+void Place(toolkit::CheckBox& box, HWND parent, int id, const char16_t* text, const Rect& r) {
+    box.SetText(Wide(text));
+    box.Place(parent, id, r.x, r.y, r.width, r.height);
+}
+}  // namespace
+
 void rg_wdzhchk::InitControls() {
     created.Bind(&RegisterWrapHotkeys, selfReference);
 
     wrapTimer.SetInterval(0);
-    wrapTimer.Place(Handle(), WRAP_TIMER_CONTROL_ID, 53, 46, 32, 32);
+    const Rect& t = WRAP_TIMER_RECT;
+    wrapTimer.Place(Handle(), WRAP_TIMER_CONTROL_ID, t.x, t.y, t.width, t.height);
     wrapTimer.tick.Bind(&WrapTick, selfReference);
 
-    horizontalWrapBox.SetText(HORIZONTAL_BOX_TEXT);
-    horizontalWrapBox.Place(Handle(), HORIZONTAL_BOX_CONTROL_ID, 28, 13, 124, 16);
+    Place(horizontalWrapBox, Handle(), HORIZONTAL_BOX_CONTROL_ID, HORIZONTAL_BOX_TEXT, HORIZONTAL_BOX_RECT);
     horizontalWrapBox.click.Bind(&OnWrapOptionClicked, selfReference);
 
-    verticalWrapBox.SetText(VERTICAL_BOX_TEXT);
-    verticalWrapBox.Place(Handle(), VERTICAL_BOX_CONTROL_ID, 28, 37, 124, 16);
+    Place(verticalWrapBox, Handle(), VERTICAL_BOX_CONTROL_ID, VERTICAL_BOX_TEXT, VERTICAL_BOX_RECT);
     verticalWrapBox.click.Bind(&OnWrapOptionClicked, selfReference);
 }
 
 int rg_wdzhchk::PreTranslateFilter(HWND, UINT message, WPARAM wParam, LPARAM, MSG&) {
-    return ToggleWrapOnHotkey(*this, message, wParam);
+    if (message != WM_HOTKEY) return 1;
+    for (const Hotkey& hotkey : WRAP_HOTKEYS)
+        if (wParam == hotkey.id) ToggleWrap(hotkey.direction, *this, *this);
+    return 1;
 }
 
-PointerScreen& rg_wdzhchk::Pointer() noexcept { return SystemPlatform(); }
-CheckStates& rg_wdzhchk::Checks() noexcept { return SystemPlatform(); }
+int WrapTick(rg_wdzhchk& window) noexcept {
+    WrapTick(SystemDesktop(), window);
+    return 0;
+}
+
+int OnWrapOptionClicked(rg_wdzhchk& window) noexcept {
+    SyncWrapTimer(window, window);
+    return 0;
+}
 
 int RegisterWrapHotkeys(rg_wdzhchk&) noexcept {
     // Not examined: a combination taken by another program simply does nothing here.
-    ::RegisterHotKey(nullptr, static_cast<int>(HOTKEY_HORIZONTAL_WRAP), MOD_CONTROL, VK_F1);
-    ::RegisterHotKey(nullptr, static_cast<int>(HOTKEY_VERTICAL_WRAP), MOD_CONTROL, VK_F2);
+    for (const Hotkey& hotkey : WRAP_HOTKEYS)
+        ::RegisterHotKey(nullptr, static_cast<int>(hotkey.id), MOD_CONTROL, VK_F1 + hotkey.functionKey - 1);
     return 0;
 }
 

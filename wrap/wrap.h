@@ -1,37 +1,45 @@
-// The edge rule that moves the pointer, and the rule that keeps the poll
-// timer in step with the two switches.
+// The engine: the edge rule that moves the pointer, the rule that keeps the
+// ticker in step with the two switches, and what a hotkey does. It works on
+// the desktop (platform/platform.h) and on what each edition's window
+// provides: a switch per direction and a ticker.
 #pragma once
 
 #include "platform/platform.h"
-#include "wrap/poll_timer.h"
+#include "product/product.h"
 
 namespace quellin {
 
-inline constexpr int WRAP_POLL_INTERVAL_MS = 10;
-
-// What the wrap handlers need of the main window. A switch is the check state
-// of its box; a box without a window (null handle) counts as off.
-class WrapWindow {
+// A switch for each direction, on or off. Setting one is not a click: it
+// notifies nobody.
+class Switches {
 public:
-    virtual PointerScreen& Pointer() noexcept = 0;
-    virtual CheckStates& Checks() noexcept = 0;
-    virtual WindowHandle HorizontalBoxWindow() const noexcept = 0;
-    virtual WindowHandle VerticalBoxWindow() const noexcept = 0;
-    virtual PollTimer& WrapPollTimer() noexcept = 0;
+    virtual bool IsOn(Direction direction) noexcept = 0;
+    virtual void Set(Direction direction, bool on) noexcept = 0;
 
 protected:
-    ~WrapWindow() = default;
+    ~Switches() = default;
 };
 
-// Tick handler: wraps a pointer that lies on an edge column or row of the
-// primary screen for each switch that is on. Returns 0.
-int WrapTick(WrapWindow& window) noexcept;
+// Runs the edge rule at an interval until stopped. Starting a running ticker
+// restarts its countdown.
+class Ticker {
+public:
+    virtual void Start(int intervalMs) noexcept = 0;
+    virtual void Stop() noexcept = 0;
 
-// Sets the poll interval to WRAP_POLL_INTERVAL_MS while either switch is on,
-// else to 0. Restarts a running timer even when nothing changed.
-void SyncWrapTimer(WrapWindow& window) noexcept;
+protected:
+    ~Ticker() = default;
+};
 
-// Click handler of both boxes. Returns 0.
-int OnWrapOptionClicked(WrapWindow& window) noexcept;
+// One tick: wraps a pointer that lies on an edge column or row of the primary
+// monitor, for each direction whose switch is on.
+void WrapTick(Desktop& desktop, Switches& switches) noexcept;
+
+// Starts the ticker at WRAP_POLL_INTERVAL_MS while either switch is on, else
+// stops it. Restarts a running ticker even when nothing changed.
+void SyncWrapTimer(Switches& switches, Ticker& ticker) noexcept;
+
+// A hotkey press: flips that direction's switch, then applies SyncWrapTimer.
+void ToggleWrap(Direction direction, Switches& switches, Ticker& ticker) noexcept;
 
 }  // namespace quellin

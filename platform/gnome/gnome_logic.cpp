@@ -46,7 +46,7 @@ std::string SessionMessage(Session session, int extensionState) {
     return {};
 }
 
-Monitor PrimaryMonitor(const std::vector<Monitor>& monitors, int primary) noexcept {
+Rect PrimaryMonitor(const std::vector<Rect>& monitors, int primary) noexcept {
     if (primary < 0 || static_cast<std::size_t>(primary) >= monitors.size()) return {};
     return monitors[static_cast<std::size_t>(primary)];
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "product/product.h"
 
 namespace quellin::gnome {
 
@@ -46,21 +47,14 @@ Session ChooseSession(const SessionFacts& facts) noexcept;
 // without the program's name; empty for X11 and Gnome.
 std::string SessionMessage(Session session, int extensionState);
 
-struct Monitor {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
 // The monitor at that index; with no such monitor, an empty one at the
 // origin (a screen of size 0, where no pointer lies on an edge).
-Monitor PrimaryMonitor(const std::vector<Monitor>& monitors, int primary) noexcept;
+Rect PrimaryMonitor(const std::vector<Rect>& monitors, int primary) noexcept;
 
 // The engine sees the primary monitor's pixels as (0, 0) … (W - 1, H - 1);
 // the shell speaks in stage pixels.
-constexpr Point ToMonitor(Point stage, const Monitor& m) noexcept { return {stage.x - m.x, stage.y - m.y}; }
-constexpr Point ToStage(Point onMonitor, const Monitor& m) noexcept { return {onMonitor.x + m.x, onMonitor.y + m.y}; }
+constexpr Point ToMonitor(Point stage, const Rect& m) noexcept { return {stage.x - m.x, stage.y - m.y}; }
+constexpr Point ToStage(Point onMonitor, const Rect& m) noexcept { return {onMonitor.x + m.x, onMonitor.y + m.y}; }
 
 // The accelerator the shell grabs for Ctrl+F<n>.
 std::string Accelerator(int functionKey);

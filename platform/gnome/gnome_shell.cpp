@@ -2,22 +2,24 @@
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <iterator>
 
 namespace quellin::gnome {
 
 namespace {
 
-// A reply within a second, or none: the shell's loop answers in microseconds
-// unless it is busy.
-constexpr int CALL_TIMEOUT_MS = 1000;
+// What is waited for (the session at start, a pointer reading outside an
+// Edge) is waited for a few seconds at most.
+constexpr int CALL_TIMEOUT_MS = 5000;
 
-std::vector<Monitor> MonitorList(const QVariant& value) {
-    std::vector<Monitor> list;
+std::vector<Rect> MonitorList(const QVariant& value) {
+    std::vector<Rect> list;
     const QDBusArgument argument = value.value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
-        Monitor m;
+        Rect m;
         argument.beginStructure();
         argument >> m.x >> m.y >> m.width >> m.height;
         argument.endStructure();
@@ -60,9 +62,8 @@ bool GnomeShell::Claim() {
     return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
-void GnomeShell::Start(std::vector<Hotkey> hotkeys, std::function<void(std::uintptr_t)> onHotkey,
-                       std::function<void()> onEdge, std::function<void(const std::string&)> onNotice) {
-    hotkeys_ = std::move(hotkeys);
+void GnomeShell::Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
+                       std::function<void(const std::string&)> onNotice) {
     onHotkey_ = std::move(onHotkey);
     onEdge_ = std::move(onEdge);
     onNotice_ = std::move(onNotice);
@@ -91,22 +92,37 @@ void GnomeShell::Send(const char* method, const QList<QVariant>& arguments) {
 }
 
 void GnomeShell::Connect() {
-    const QDBusMessage monitors = Call("GetMonitors");
-    if (monitors.type() != QDBusMessage::ReplyMessage) return;
-    ReadMonitors(monitors);
-    connected_ = true;
+    // Asked without waiting: the shell may be busy for a good part of a
+    // second, as it is while it takes on a new X11 window such as ours.
+    const unsigned generation = ++generation_;
+    QDBusMessage call = QDBusMessage::createMethodCall(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "GetMonitors");
+    auto* monitors = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(monitors, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (generation != generation_ || w->isError()) return;
+        ReadMonitors(w->reply());
+        connected_ = true;
+        if (watching_) Send("Watch", {true});
+        if (onConnected_) onConnected_();
+    });
 
     QStringList accelerators;
-    for (const Hotkey& hotkey : hotkeys_) accelerators << QString::fromStdString(Accelerator(hotkey.functionKey));
-    const QDBusMessage grabbed = Call("GrabHotkeys", {accelerators});
-    const QList<bool> held = grabbed.type() == QDBusMessage::ReplyMessage && !grabbed.arguments().isEmpty()
-                                 ? qdbus_cast<QList<bool>>(grabbed.arguments().at(0))
-                                 : QList<bool>();
-    for (std::size_t i = 0; i < hotkeys_.size(); i++)
-        if (i >= static_cast<std::size_t>(held.size()) || !held.at(static_cast<qsizetype>(i)))
-            onNotice_(std::string(hotkeys_[i].name) +
-                      " is not available (another program holds it); the box still works");
-    if (watching_) Send("Watch", {true});
+    for (const Hotkey& hotkey : WRAP_HOTKEYS) accelerators << QString::fromStdString(Accelerator(hotkey.functionKey));
+    call = QDBusMessage::createMethodCall(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "GrabHotkeys");
+    call << accelerators;
+    auto* grabs = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(grabs, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (generation != generation_) return;
+        const QDBusMessage reply = w->reply();
+        const QList<bool> held = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                                     ? qdbus_cast<QList<bool>>(reply.arguments().at(0))
+                                     : QList<bool>();
+        for (qsizetype i = 0; i < qsizetype(std::size(WRAP_HOTKEYS)); i++)
+            if (i >= held.size() || !held.at(i))
+                onNotice_(std::string(WRAP_HOTKEYS[i].name) +
+                          " is not available (another program holds it); the box still works");
+    });
 }
 
 void GnomeShell::ReadMonitors(const QDBusMessage& message) {
@@ -116,11 +132,15 @@ void GnomeShell::ReadMonitors(const QDBusMessage& message) {
 }
 
 void GnomeShell::OnShellAppeared() {
+    onConnected_ = [this] {
+        onNotice_("the GNOME Shell extension is there: the edges and hotkeys work");
+        onConnected_ = nullptr;
+    };
     Connect();
-    if (connected_) onNotice_("the GNOME Shell extension is there: the edges and hotkeys work");
 }
 
 void GnomeShell::OnShellGone() {
+    ++generation_;  // what was asked of the one that went is answered by nobody
     if (!connected_) return;
     connected_ = false;
     onNotice_(std::string("the GNOME Shell extension has gone (disabled?); the edges and hotkeys work again once ") +
@@ -141,12 +161,12 @@ void GnomeShell::OnHotkey(const QDBusMessage& message) {
     const QList<QVariant> arguments = message.arguments();
     if (arguments.isEmpty()) return;
     const unsigned index = arguments.at(0).toUInt();
-    if (index < hotkeys_.size()) onHotkey_(hotkeys_[index].id);
+    if (index < std::size(WRAP_HOTKEYS)) onHotkey_(WRAP_HOTKEYS[index].direction);
 }
 
 void GnomeShell::OnMonitorsChanged(const QDBusMessage& message) { ReadMonitors(message); }
 
-bool GnomeShell::GetCursorPos(Point& position) noexcept {
+bool GnomeShell::ReadPointer(Point& position) noexcept {
     if (haveSample_) {
         position = sample_;
         return true;
@@ -157,19 +177,14 @@ bool GnomeShell::GetCursorPos(Point& position) noexcept {
     return true;
 }
 
-void GnomeShell::SetCursorPos(int x, int y) noexcept {
-    const Point stage = ToStage({x, y}, primary_);
+void GnomeShell::MovePointer(Point to) noexcept {
+    const Point stage = ToStage(to, primary_);
     Send("Warp", {stage.x, stage.y});
 }
 
-void GnomeShell::SetTimer(WindowHandle, std::uintptr_t, unsigned) noexcept {
-    watching_ = true;
-    if (connected_) Send("Watch", {true});
-}
-
-void GnomeShell::KillTimer(WindowHandle, std::uintptr_t) noexcept {
-    watching_ = false;
-    if (connected_) Send("Watch", {false});
+void GnomeShell::WatchEdges(bool on) noexcept {
+    watching_ = on;
+    if (connected_) Send("Watch", {on});
 }
 
 }  // namespace quellin::gnome

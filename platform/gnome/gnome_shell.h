@@ -1,9 +1,9 @@
-// The engine's pointer and screen, the poll timer's platform timer and the
-// two hotkeys under GNOME on Wayland, where only the compositor sees the
-// pointer: a client of Quellin's GNOME Shell extension (gnome/) on the
-// session bus. Nothing is polled: the poll timer running means the extension
-// watches the primary monitor's edges, and each Edge it sends is one tick,
-// whose pointer sample is the position the signal carries.
+// The engine's desktop and the two hotkeys under GNOME on Wayland, where
+// only the compositor sees the pointer: a client of Quellin's GNOME Shell
+// extension (gnome/) on the session bus. Nothing is polled: while the edges
+// are watched, the extension sends an Edge whenever the pointer is on or
+// pushed against an edge pixel of the primary monitor, and during the call
+// that handles it the pointer reads as the position the signal carries.
 #pragma once
 
 #include <QDBusConnection>
@@ -20,13 +20,7 @@
 
 namespace quellin::gnome {
 
-struct Hotkey {
-    std::uintptr_t id;
-    int functionKey;   // Ctrl+F<functionKey>
-    const char* name;  // as the user reads it: "Ctrl+F1"
-};
-
-class GnomeShell final : public QObject, public PointerScreen, public PlatformTimers {
+class GnomeShell final : public QObject, public Desktop {
     Q_OBJECT
 
 public:
@@ -40,24 +34,28 @@ public:
     // another program holds it.
     bool Claim();
 
-    // Ctrl+F<n> for each hotkey, grabbed whenever the extension is there; a
-    // press is reported by its id. Lines for the user (a hotkey another
-    // program holds, the extension gone or back) go to onNotice.
-    void Start(std::vector<Hotkey> hotkeys, std::function<void(std::uintptr_t id)> onHotkey,
-               std::function<void()> onEdge, std::function<void(const std::string&)> onNotice);
+    // Ctrl with each hotkey's function key, grabbed whenever the extension is
+    // there; a press is reported by its direction. Each Edge calls onEdge, in
+    // which the pointer reads as the Edge's position. Lines for the user (a
+    // hotkey another program holds, the extension gone or back) go to onNotice.
+    void Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
+               std::function<void(const std::string&)> onNotice);
 
+    // The extension has answered: its monitors are known and it watches as asked.
     bool Connected() const noexcept { return connected_; }
-    const Monitor& Primary() const noexcept { return primary_; }
+    // Called once the extension first answers, as Connected becomes true.
+    void OnConnected(std::function<void()> onConnected) { onConnected_ = std::move(onConnected); }
+    const Rect& Primary() const noexcept { return primary_; }
 
     // The sample of the Edge being handled; outside one, a fresh reading.
-    bool GetCursorPos(Point& position) noexcept override;
-    void SetCursorPos(int x, int y) noexcept override;
-    int ScreenWidth() noexcept override { return primary_.width; }
-    int ScreenHeight() noexcept override { return primary_.height; }
+    bool ReadPointer(Point& position) noexcept override;
+    void MovePointer(Point to) noexcept override;
+    int PrimaryWidth() noexcept override { return primary_.width; }
+    int PrimaryHeight() noexcept override { return primary_.height; }
 
-    // The poll timer: the extension watches the edges while it runs.
-    void SetTimer(WindowHandle window, std::uintptr_t id, unsigned intervalMs) noexcept override;
-    void KillTimer(WindowHandle window, std::uintptr_t id) noexcept override;
+    // While on, the extension watches the edges (also across its going and
+    // coming back).
+    void WatchEdges(bool on) noexcept;
 
 private slots:
     void OnEdge(const QDBusMessage& message);
@@ -75,12 +73,13 @@ private:
     QDBusConnection bus_;
     QDBusServiceWatcher watcher_;
     bool connected_ = false;
+    unsigned generation_ = 0;  // of the extension's appearances
+    std::function<void()> onConnected_;
     bool watching_ = false;
-    Monitor primary_;
+    Rect primary_;
     bool haveSample_ = false;
     Point sample_;
-    std::vector<Hotkey> hotkeys_;
-    std::function<void(std::uintptr_t)> onHotkey_;
+    std::function<void(Direction)> onHotkey_;
     std::function<void()> onEdge_;
     std::function<void(const std::string&)> onNotice_;
 };

@@ -24,6 +24,8 @@ int OnXError(Display*, XErrorEvent* error) {
     return 0;  // no X error ends the program
 }
 
+KeySym FunctionKeysym(int n) noexcept { return XK_F1 + static_cast<KeySym>(n - 1); }
+
 int OnConnectionLost(Display*) {
     std::fputs("quellin: the connection to the X server is gone\n", stderr);
     // Nothing more can be done on this display, and nothing is left to save.
@@ -75,7 +77,7 @@ void X11Platform::ReadMonitor() noexcept {
     monitor_ = ChoosePrimaryMonitor(monitors, root.width, root.height);
 }
 
-std::vector<const Hotkey*> X11Platform::GrabHotkeys(const std::vector<Hotkey>& hotkeys) {
+std::vector<const Hotkey*> X11Platform::GrabHotkeys() {
     std::vector<unsigned long> refused;
     refusedGrabs = &refused;
     struct Request {
@@ -83,13 +85,13 @@ std::vector<const Hotkey*> X11Platform::GrabHotkeys(const std::vector<Hotkey>& h
         const Hotkey* hotkey;
     };
     std::vector<Request> requests;
-    for (const Hotkey& hotkey : hotkeys) {
-        const KeyCode keycode = XKeysymToKeycode(display_, hotkey.keysym);
+    for (const Hotkey& hotkey : WRAP_HOTKEYS) {
+        const KeyCode keycode = XKeysymToKeycode(display_, FunctionKeysym(hotkey.functionKey));
         if (!keycode) continue;
-        for (unsigned modifiers : GrabVariants(hotkey.modifiers, numLockMask_)) {
+        for (unsigned modifiers : GrabVariants(CONTROL_MASK, numLockMask_)) {
             requests.push_back({NextRequest(display_), &hotkey});
             XGrabKey(display_, keycode, modifiers, root_, False, GrabModeAsync, GrabModeAsync);
-            grabs_.push_back({keycode, modifiers, hotkey.id});
+            grabs_.push_back({keycode, modifiers, hotkey.direction});
         }
     }
     XSync(display_, False);  // every refusal has arrived
@@ -104,14 +106,14 @@ std::vector<const Hotkey*> X11Platform::GrabHotkeys(const std::vector<Hotkey>& h
     return unavailable;
 }
 
-void X11Platform::ProcessEvents(bool readSocket, const std::function<void(std::uintptr_t id)>& onHotkey) {
+void X11Platform::ProcessEvents(bool readSocket, const std::function<void(Direction)>& onHotkey) {
     while (XEventsQueued(display_, readSocket ? QueuedAfterReading : QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == KeyPress) {
             for (const Grab& grab : grabs_)
                 if (grab.keycode == event.xkey.keycode && grab.modifiers == (event.xkey.state & 0xFFu)) {
-                    onHotkey(grab.id);
+                    onHotkey(grab.direction);
                     break;
                 }
         } else if (event.type == ConfigureNotify ||
@@ -122,7 +124,7 @@ void X11Platform::ProcessEvents(bool readSocket, const std::function<void(std::u
     }
 }
 
-bool X11Platform::GetCursorPos(Point& position) noexcept {
+bool X11Platform::ReadPointer(Point& position) noexcept {
     Window rootReturn, child;
     int rootX, rootY, windowX, windowY;
     unsigned mask;
@@ -132,8 +134,8 @@ bool X11Platform::GetCursorPos(Point& position) noexcept {
     return true;
 }
 
-void X11Platform::SetCursorPos(int x, int y) noexcept {
-    const Point root = ToRoot({x, y}, monitor_);
+void X11Platform::MovePointer(Point to) noexcept {
+    const Point root = ToRoot(to, monitor_);
     XWarpPointer(display_, None, root_, 0, 0, 0, 0, root.x, root.y);
     XFlush(display_);
 }

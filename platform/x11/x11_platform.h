@@ -1,28 +1,21 @@
-// The engine's pointer and screen over Xlib, on a connection of its own: the
-// screen is the primary monitor, and the engine's coordinates are that
-// monitor's. The same connection grabs the global hotkeys.
+// The engine's desktop over Xlib, on a connection of its own: the primary
+// monitor, in whose coordinates the engine works, and the pointer. The same
+// connection grabs the global hotkeys.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/x11/x11_logic.h"
+#include "product/product.h"
 
 struct _XDisplay;
 
 namespace quellin::x11 {
 
-struct Hotkey {
-    std::uintptr_t id;
-    unsigned long keysym;
-    unsigned modifiers;
-    const char* name;  // as the user reads it: "Ctrl+F1"
-};
-
-class X11Platform final : public PointerScreen {
+class X11Platform final : public Desktop {
 public:
     X11Platform() = default;
     X11Platform(const X11Platform&) = delete;
@@ -40,19 +33,20 @@ public:
     int ConnectionFd() const noexcept;
     const MonitorRect& Monitor() const noexcept { return monitor_; }
 
-    // Grabs each hotkey on the root window, in every lock state. Answers the
-    // hotkeys the server refused (another client holds them).
-    std::vector<const Hotkey*> GrabHotkeys(const std::vector<Hotkey>& hotkeys);
+    // Grabs Ctrl with each hotkey's function key on the root window, in every
+    // lock state. Answers the hotkeys the server refused (another client
+    // holds them).
+    std::vector<const Hotkey*> GrabHotkeys();
 
     // Handles the events that have arrived: monitor changes, and presses of
-    // a grabbed hotkey, each reported by its id. readSocket: also read what
-    // is waiting on the connection; otherwise only what Xlib has queued.
-    void ProcessEvents(bool readSocket, const std::function<void(std::uintptr_t id)>& onHotkey);
+    // a grabbed hotkey, each reported by its direction. readSocket: also read
+    // what is waiting on the connection; otherwise only what Xlib has queued.
+    void ProcessEvents(bool readSocket, const std::function<void(Direction)>& onHotkey);
 
-    bool GetCursorPos(Point& position) noexcept override;
-    void SetCursorPos(int x, int y) noexcept override;
-    int ScreenWidth() noexcept override { return monitor_.width; }
-    int ScreenHeight() noexcept override { return monitor_.height; }
+    bool ReadPointer(Point& position) noexcept override;
+    void MovePointer(Point to) noexcept override;
+    int PrimaryWidth() noexcept override { return monitor_.width; }
+    int PrimaryHeight() noexcept override { return monitor_.height; }
 
 private:
     void ReadMonitor() noexcept;
@@ -65,7 +59,7 @@ private:
     struct Grab {
         unsigned keycode;
         unsigned modifiers;
-        std::uintptr_t id;
+        Direction direction;
     };
     std::vector<Grab> grabs_;
 };

@@ -59,6 +59,12 @@ probe() {
 }
 # free: "F1 F2", 1 for each of Ctrl+F1 / Ctrl+F2 that nobody holds
 free() { echo "$(probe AcceleratorFree '<Control>F1' | grep -c true) $(probe AcceleratorFree '<Control>F2' | grep -c true)"; }
+# await_free: "1 1" once both combinations are free, waiting up to two seconds
+await_free() {
+    local f
+    for _ in $(seq 20); do f=$(free); [ "$f" = "1 1" ] && break; sleep 0.1; done
+    echo "$f"
+}
 # has PATTERN TEXT: how many lines of the text match
 has() { grep -c -- "$1" <<<"$2"; }
 # edge_after CMD...: the Edge signal that the driver's command brought, within a second
@@ -132,7 +138,7 @@ extension() {
     drive call Watch '(true,)' >/dev/null
     drive goto 500 300 >/dev/null
     probe Break pointer true >/dev/null
-    check "reading the pointer broken: a push still reports the barrier's position" "(0, 300)" "$(edge_after move -600 0)"
+    check "reading the pointer broken: a push reports nothing" "none" "$(edge_after move -600 0)"
     probe Break grab true >/dev/null
     check "grabbing broken: GrabHotkeys answers an error" "1" \
         "$(has Error.Failed "$(drive call GrabHotkeys '(["<Control>F1"],)')")"
@@ -143,12 +149,18 @@ extension() {
     check "still enabled" "1" "$(ext_state)"
     drive call Warp '(500, 300)' >/dev/null
     check "it works again: a push reports" "(0, 300)" "$(edge_after move -600 0)"
+    drive call Warp '(500, 300)' >/dev/null
+    check "reading the monitors broken: a push reports nothing" "none" \
+        "$(probe Break monitors true >/dev/null; edge_after move -600 0)"
+    check "so does GetMonitors, with an error" "1" "$(has Error.Failed "$(drive call GetMonitors)")"
+    probe Break monitors false >/dev/null
+    drive call Warp '(500, 300)' >/dev/null
+    check "and it works again" "(0, 300)" "$(edge_after move -600 0)"
     check "and grabs again" "([true, true],)" "$(drive call GrabHotkeys '(["<Control>F1", "<Control>F2"],)')"
 
     # The program leaves: nothing of its stays.
     drive disown >/dev/null
-    sleep 0.3
-    check "program's name dropped: its grabs are gone" "1 1" "$(free)"
+    check "program's name dropped: its grabs are gone" "1 1" "$(await_free)"
     drive own >/dev/null
     drive goto 500 300 >/dev/null
     check "taken again: not watching until asked" "none" "$(edge_after move -600 0)"
@@ -156,8 +168,7 @@ extension() {
     drive call GrabHotkeys '(["<Control>F1", "<Control>F2"],)' >/dev/null
     drive call Watch '(true,)' >/dev/null
     stop_driver
-    sleep 0.3
-    check "program gone with its bus connection: its grabs are gone" "1 1" "$(free)"
+    check "program gone with its bus connection: its grabs are gone" "1 1" "$(await_free)"
 
     # Disabled and enabled again while the program is connected.
     start_driver
@@ -279,16 +290,14 @@ program() {
     check "a click on the second box" "0 0" "$(switches)"
     check "F1 and Ctrl+F3 toggle nothing" "0 0" "$(drive key $F1 >/dev/null; drive key $CTRL 61 >/dev/null; switches)"
 
-    # A shell call that throws inside the extension: with the pointer
-    # reading broken, a push is still wrapped from the barrier's position.
+    # A shell call that throws inside the extension: the monitors cannot be
+    # read, so nothing wraps, and the shell goes on; then all is well again.
     drive key $CTRL $F1 >/dev/null
-    drive goto 500 300 >/dev/null
-    probe Break pointer true >/dev/null
-    drive move -600 0 >/dev/null
-    sleep 0.5
-    probe Break pointer false >/dev/null
-    check "with the shell's pointer reading broken, a push still wraps" "$((W - 2)) 300" "$(drive pointer)"
+    probe Break monitors true >/dev/null
+    check "with the shell's monitor reading broken, nothing wraps" "0 300" "$(pushed 1 300 -5 0)"
+    probe Break monitors false >/dev/null
     check "and the shell caught nothing" "0" "$(uncaught)"
+    check "mended: it wraps again" "$((W - 2)) 300" "$(pushed 1 300 -5 0)"
 
     # Disabled and enabled while the program runs.
     gnome-extensions disable "$UUID"
@@ -314,8 +323,7 @@ program() {
     # Killed: nothing of it stays in the shell.
     drive key $CTRL $F2 >/dev/null
     kill -9 "$pid"
-    sleep 0.5
-    check "program killed: the hotkeys are free" "1 1" "$(free)"
+    check "program killed: the hotkeys are free" "1 1" "$(await_free)"
     check "program killed: nothing wraps" "0 0" "$(switches)"
     start_app third || fail "started again" "no window"
     check "started again: nothing on stderr" "" "$(cat "$WORK/err.third")"
@@ -323,7 +331,7 @@ program() {
     # Alt+F4 on its focused window closes it.
     drive key $ALT $F4 >/dev/null
     check "Alt+F4: exit code 0" "0" "$(exit_code third)"
-    check "closed: the hotkeys are free" "1 1" "$(free)"
+    check "closed: the hotkeys are free" "1 1" "$(await_free)"
     check "the shell caught nothing all along" "0" "$(uncaught)"
     stop_driver
     quellin_stop_gnome_shell

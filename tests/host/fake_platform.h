@@ -1,10 +1,11 @@
-// A platform that records every call in order and answers from settable state.
-// Recording uses a fixed array so that a tick under test allocates nothing.
+// The engine's surroundings as fakes: a desktop that records every call in
+// order and answers from settable state, switches and a ticker that keep
+// their state. Recording uses a fixed array so that a tick under test
+// allocates nothing; overflowing it fails the test.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <map>
 #include <ostream>
 #include <vector>
 
@@ -14,84 +15,72 @@
 namespace quellin::testing {
 
 struct Call {
-    enum Kind { GetCursorPos, SetCursorPos, ScreenWidth, ScreenHeight, GetCheck, SetCheck, SetTimer, KillTimer };
+    enum Kind { ReadPointer, MovePointer, PrimaryWidth, PrimaryHeight };
     Kind kind;
-    long a = 0;  // x, window, or box
-    long b = 0;  // y, interval, or state
+    long x = 0;
+    long y = 0;
     friend bool operator==(const Call&, const Call&) = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Call& call);
 
 // Shorthands for expected call lists.
-inline Call ReadPointer() { return {Call::GetCursorPos}; }
-inline Call Move(long x, long y) { return {Call::SetCursorPos, x, y}; }
-inline Call AskWidth() { return {Call::ScreenWidth}; }
-inline Call AskHeight() { return {Call::ScreenHeight}; }
-inline Call AskCheck(long box) { return {Call::GetCheck, box}; }
-inline Call StartTimer(long window, long ms) { return {Call::SetTimer, window, ms}; }
-inline Call StopTimer(long window) { return {Call::KillTimer, window}; }
+inline Call Read() { return {Call::ReadPointer}; }
+inline Call Move(long x, long y) { return {Call::MovePointer, x, y}; }
+inline Call AskWidth() { return {Call::PrimaryWidth}; }
+inline Call AskHeight() { return {Call::PrimaryHeight}; }
 
-class FakePlatform final : public Platform {
+class FakeDesktop final : public Desktop {
 public:
     // Settable state.
     Point pointer{400, 300};
     int width = 801;
     int height = 601;
     bool pointerReadFails = false;
-    std::map<long, int> checks;  // box handle -> BM_GETCHECK answer
+    // When set, the width answered from the second question on: a change of
+    // resolution in the middle of a tick.
+    int widthAfterFirstAsk = 0;
 
     std::vector<Call> Calls() const { return {calls_.begin(), calls_.begin() + count_}; }
     std::vector<Call> Moves() const;
     std::size_t CountOf(Call::Kind kind) const;
     void ClearCalls() noexcept { count_ = 0; }
 
-    bool GetCursorPos(Point& position) noexcept override;
-    void SetCursorPos(int x, int y) noexcept override;
-    int ScreenWidth() noexcept override;
-    int ScreenHeight() noexcept override;
-    int GetCheck(WindowHandle box) noexcept override;
-    void SetCheck(WindowHandle box, int state) noexcept override;
-    void SetTimer(WindowHandle window, std::uintptr_t id, unsigned intervalMs) noexcept override;
-    void KillTimer(WindowHandle window, std::uintptr_t id) noexcept override;
-
-    // Timer calls with any other id than the component's are a fault.
-    bool sawForeignTimerId = false;
+    bool ReadPointer(Point& position) noexcept override;
+    void MovePointer(Point to) noexcept override;
+    int PrimaryWidth() noexcept override;
+    int PrimaryHeight() noexcept override;
 
 private:
     void Record(Call call) noexcept;
-    std::array<Call, 64> calls_{};
+    std::array<Call, 256> calls_{};
     std::size_t count_ = 0;
+    int widthAsks_ = 0;
 };
 
-inline constexpr long TIMER_WINDOW = 101;
-inline constexpr long HORIZONTAL_BOX = 102;
-inline constexpr long VERTICAL_BOX = 103;
-
-inline WindowHandle Handle(long id) { return reinterpret_cast<WindowHandle>(id); }
-
-// The main window as the wrap handlers see it: two boxes and the poll timer.
-class FakeWrapWindow final : public WrapWindow {
+class FakeSwitches final : public Switches {
 public:
-    FakePlatform platform;
-    PollTimer timer{platform};
-    bool horizontalHasWindow = true;
-    bool verticalHasWindow = true;
+    bool horizontal = false;
+    bool vertical = false;
+    int asks = 0;
 
-    // Switch states as the boxes would answer them.
-    void SetSwitches(bool horizontal, bool vertical);
-    // Gives the timer its window, as placing the component does.
-    void PlaceTimer() { timer.WindowCreated(Handle(TIMER_WINDOW)); }
+    void SetBoth(bool h, bool v) noexcept {
+        horizontal = h;
+        vertical = v;
+    }
+    bool IsOn(Direction direction) noexcept override;
+    void Set(Direction direction, bool on) noexcept override;
+};
 
-    PointerScreen& Pointer() noexcept override { return platform; }
-    CheckStates& Checks() noexcept override { return platform; }
-    WindowHandle HorizontalBoxWindow() const noexcept override {
-        return horizontalHasWindow ? Handle(HORIZONTAL_BOX) : nullptr;
-    }
-    WindowHandle VerticalBoxWindow() const noexcept override {
-        return verticalHasWindow ? Handle(VERTICAL_BOX) : nullptr;
-    }
-    PollTimer& WrapPollTimer() noexcept override { return timer; }
+class FakeTicker final : public Ticker {
+public:
+    bool running = false;
+    int interval = 0;
+    int starts = 0;  // restarts included
+    int stops = 0;
+
+    void Start(int intervalMs) noexcept override;
+    void Stop() noexcept override;
 };
 
 }  // namespace quellin::testing

@@ -62,14 +62,14 @@ TEST(SessionMessage, OneLineSayingWhatToDo) {
 }
 
 TEST(PrimaryMonitor, TheOneAtTheIndexElseAnEmptyScreen) {
-    const std::vector<Monitor> monitors{{0, 0, 800, 600}, {800, 0, 640, 480}};
-    const Monitor second = PrimaryMonitor(monitors, 1);
+    const std::vector<Rect> monitors{{0, 0, 800, 600}, {800, 0, 640, 480}};
+    const Rect second = PrimaryMonitor(monitors, 1);
     EXPECT_EQ(second.x, 800);
     EXPECT_EQ(second.width, 640);
     EXPECT_EQ(second.height, 480);
     for (int bad : {-1, 2}) {
         SCOPED_TRACE(bad);
-        const Monitor none = PrimaryMonitor(monitors, bad);
+        const Rect none = PrimaryMonitor(monitors, bad);
         EXPECT_EQ(none.width, 0);
         EXPECT_EQ(none.height, 0);
     }
@@ -77,7 +77,7 @@ TEST(PrimaryMonitor, TheOneAtTheIndexElseAnEmptyScreen) {
 }
 
 TEST(StageCoordinates, TheEngineSeesThePrimaryMonitorFromItsOrigin) {
-    const Monitor primary{800, 100, 640, 480};
+    const Rect primary{800, 100, 640, 480};
     const struct {
         Point stage;
         Point onMonitor;

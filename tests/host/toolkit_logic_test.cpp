@@ -1,13 +1,11 @@
-// The platform-neutral parts of the window layer: event ownership, the
-// centring arithmetic and the hotkey toggle.
+// The platform-neutral parts of the window layer: event ownership and the
+// centring rule.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "tests/host/fake_platform.h"
+#include "product/product.h"
 #include "toolkit/event.h"
-#include "toolkit/geometry.h"
-#include "wrap/hotkey_toggle.h"
 
 namespace quellin::testing {
 namespace {
@@ -44,7 +42,7 @@ TEST(Event, HandlerRunsWithTheOwnersObjectUntilThePointerIsEmptied) {
 
 struct CentreCase {
     int screenW, screenH, left, top, right, bottom;
-    toolkit::FormGeometry expected;
+    Rect expected;
 };
 
 TEST(CentredGeometry, CentresOnTheWholeScreenTruncatingTowardZero) {
@@ -57,84 +55,11 @@ TEST(CentredGeometry, CentresOnTheWholeScreenTruncatingTowardZero) {
     };
     for (const CentreCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.screenW << "x" << c.screenH);
-        const auto g = toolkit::CentredGeometry(c.screenW, c.screenH, c.left, c.top, c.right, c.bottom);
+        const Rect g = CentredGeometry(c.screenW, c.screenH, c.left, c.top, c.right, c.bottom);
         EXPECT_EQ(g.x, c.expected.x);
         EXPECT_EQ(g.y, c.expected.y);
         EXPECT_EQ(g.width, c.expected.width);
         EXPECT_EQ(g.height, c.expected.height);
-    }
-}
-
-constexpr long HB = HORIZONTAL_BOX;
-constexpr long VB = VERTICAL_BOX;
-constexpr long T = TIMER_WINDOW;
-
-struct ToggleCase {
-    const char* name;
-    unsigned message;
-    std::uintptr_t wParam;
-    bool horizontalBefore, verticalBefore;
-    std::vector<Call> calls;
-};
-
-TEST(HotkeyToggle, FlipsTheSelectedBoxAndReappliesTheTimerRule) {
-    const Call checkH{Call::SetCheck, HB, CHECK_STATE_CHECKED};
-    const Call uncheckH{Call::SetCheck, HB, CHECK_STATE_UNCHECKED};
-    const Call checkV{Call::SetCheck, VB, CHECK_STATE_CHECKED};
-    const ToggleCase cases[] = {
-        {"ctrl_f1_starts",
-         MESSAGE_HOTKEY,
-         HOTKEY_HORIZONTAL_WRAP,
-         false,
-         false,
-         {AskCheck(HB), checkH, AskCheck(HB), StartTimer(T, 10)}},
-        {"ctrl_f1_last_box_stops",
-         MESSAGE_HOTKEY,
-         HOTKEY_HORIZONTAL_WRAP,
-         true,
-         false,
-         {AskCheck(HB), uncheckH, AskCheck(HB), AskCheck(VB), StopTimer(T)}},
-        {"ctrl_f2_with_horizontal_on_restarts",
-         MESSAGE_HOTKEY,
-         HOTKEY_VERTICAL_WRAP,
-         true,
-         false,
-         {AskCheck(VB), checkV, AskCheck(HB), StopTimer(T), StartTimer(T, 10)}},
-        {"timer_id_is_no_hotkey", MESSAGE_HOTKEY, WRAP_TIMER_ID, true, false, {}},
-        {"unknown_id", MESSAGE_HOTKEY, 135101, false, false, {}},
-        {"timer_message_with_hotkey_value", 0x0113, HOTKEY_HORIZONTAL_WRAP, false, false, {}},
-        {"user_message_with_hotkey_value", 0x0401, HOTKEY_VERTICAL_WRAP, false, false, {}},
-    };
-    for (const ToggleCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeWrapWindow window;
-        window.PlaceTimer();
-        window.SetSwitches(c.horizontalBefore, c.verticalBefore);
-        SyncWrapTimer(window);
-        window.platform.ClearCalls();
-
-        EXPECT_EQ(ToggleWrapOnHotkey(window, c.message, c.wParam), 1) << "never consumes";
-        EXPECT_EQ(window.platform.Calls(), c.calls);
-    }
-}
-
-TEST(HotkeyToggle, BoxWithoutWindowIsLeftAloneButTheRuleStillApplies) {
-    FakeWrapWindow window;
-    window.PlaceTimer();
-    window.horizontalHasWindow = false;
-    EXPECT_EQ(ToggleWrapOnHotkey(window, MESSAGE_HOTKEY, HOTKEY_HORIZONTAL_WRAP), 1);
-    EXPECT_EQ(window.platform.Calls(), std::vector<Call>{AskCheck(VB)});
-}
-
-TEST(HotkeyToggle, AutoRepeatEndsInTheStateOfTheLastRepeat) {
-    FakeWrapWindow window;
-    window.PlaceTimer();
-    for (int repeats = 1; repeats <= 6; ++repeats) {
-        ToggleWrapOnHotkey(window, MESSAGE_HOTKEY, HOTKEY_HORIZONTAL_WRAP);
-        const bool on = repeats % 2 == 1;
-        EXPECT_EQ(window.platform.checks[HB], on ? CHECK_STATE_CHECKED : CHECK_STATE_UNCHECKED);
-        EXPECT_EQ(window.timer.Running(), on);
-        EXPECT_EQ(window.platform.checks[VB], CHECK_STATE_UNCHECKED) << "the other box never changes";
     }
 }
 

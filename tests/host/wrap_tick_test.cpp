@@ -1,4 +1,4 @@
-// The edge rule, one tick at a time, on the recording fake.
+// The edge rule, one tick at a time, on the recording fake desktop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,47 +67,49 @@ const std::vector<TickCase>& TickCases() {
         {"height_2_bottom", false, true, {5, 1}, {Move(5, 1)}, W, 2},
         {"height_1", false, true, {5, 0}, {Move(5, -1), Move(5, 1)}, W, 1},
         {"one_pixel_screen", true, true, {0, 0}, {Move(-1, 0), Move(1, 0), Move(0, -1), Move(0, 1)}, 1, 1},
+        // A tick that arrives after both switches went off reads them afresh.
+        {"tick_after_both_switches_went_off", false, false, {0, 0}, {}},
     };
     return cases;
 }
 
+// A tick on a fresh desktop and switches, as the case sets them.
+struct Tick {
+    explicit Tick(const TickCase& c) {
+        desktop.width = c.width;
+        desktop.height = c.height;
+        desktop.pointer = c.pointer;
+        switches.SetBoth(c.horizontal, c.vertical);
+    }
+    FakeDesktop desktop;
+    FakeSwitches switches;
+};
+
 class WrapTickTable : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(WrapTickTable, MovesExactlyAsTheEdgeRuleSays) {
-    const TickCase& c = GetParam();
-    FakeWrapWindow window;
-    window.platform.width = c.width;
-    window.platform.height = c.height;
-    window.platform.pointer = c.pointer;
-    window.SetSwitches(c.horizontal, c.vertical);
-
-    EXPECT_EQ(WrapTick(window), 0);
-    EXPECT_EQ(window.platform.Moves(), c.moves);
-    EXPECT_EQ(window.platform.CountOf(Call::GetCursorPos), 1u) << "the pointer is read once, never after a move";
+    Tick t(GetParam());
+    WrapTick(t.desktop, t.switches);
+    EXPECT_EQ(t.desktop.Moves(), GetParam().moves);
+    EXPECT_EQ(t.desktop.CountOf(Call::ReadPointer), 1u) << "the pointer is read once, never after a move";
 }
 
-// Whatever the case: one pointer read, at most two check queries, four size
+// Whatever the case: one pointer read, at most two switch queries, four size
 // queries and two moves (on screens of at least 2 x 2), and no allocation.
 TEST_P(WrapTickTable, StaysWithinItsPerTickBudget) {
     const TickCase& c = GetParam();
-    FakeWrapWindow window;
-    window.platform.width = c.width;
-    window.platform.height = c.height;
-    window.platform.pointer = c.pointer;
-    window.SetSwitches(c.horizontal, c.vertical);
-
+    Tick t(c);
     const std::size_t before = AllocationCount();
-    WrapTick(window);
+    WrapTick(t.desktop, t.switches);
     EXPECT_EQ(AllocationCount(), before);
 
-    const FakePlatform& p = window.platform;
-    EXPECT_EQ(p.CountOf(Call::GetCursorPos), 1u);
-    EXPECT_LE(p.CountOf(Call::GetCheck), 2u);
-    EXPECT_LE(p.CountOf(Call::ScreenWidth) + p.CountOf(Call::ScreenHeight), 4u);
+    const FakeDesktop& d = t.desktop;
+    EXPECT_EQ(d.CountOf(Call::ReadPointer), 1u);
+    EXPECT_LE(t.switches.asks, 2);
+    EXPECT_LE(d.CountOf(Call::PrimaryWidth) + d.CountOf(Call::PrimaryHeight), 4u);
     if (c.width >= 2 && c.height >= 2) {
-        EXPECT_LE(p.CountOf(Call::SetCursorPos), 2u);
+        EXPECT_LE(d.CountOf(Call::MovePointer), 2u);
     }
-    EXPECT_EQ(p.CountOf(Call::SetTimer) + p.CountOf(Call::KillTimer), 0u);
 }
 
 // Guards the budget test above: the counter must see a real allocation.
@@ -121,18 +123,32 @@ TEST(AllocationCounter, CountsGlobalNew) {
 INSTANTIATE_TEST_SUITE_P(Edges, WrapTickTable, ::testing::ValuesIn(TickCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WrapTick, ReadsEachSwitchJustBeforeItsRuleAndTheSizeAtEachTest) {
-    FakeWrapWindow window;
-    window.platform.pointer = {0, 0};
-    window.SetSwitches(true, true);
+TEST(WrapTick, SamplesThePointerFirstAndAsksTheSizeAtEachTest) {
+    FakeDesktop desktop;
+    FakeSwitches switches;
+    desktop.pointer = {0, 0};
+    switches.SetBoth(true, true);
 
-    WrapTick(window);
+    WrapTick(desktop, switches);
 
     const std::vector<Call> expected = {
-        ReadPointer(), AskCheck(HORIZONTAL_BOX), AskWidth(),  Move(W - 2, 0), AskWidth(), AskCheck(VERTICAL_BOX),
-        AskHeight(),   Move(0, H - 2),           AskHeight(),
+        Read(), AskWidth(), Move(W - 2, 0), AskWidth(), AskHeight(), Move(0, H - 2), AskHeight(),
     };
-    EXPECT_EQ(window.platform.Calls(), expected);
+    EXPECT_EQ(desktop.Calls(), expected);
+}
+
+// The width changes between the two tests of one tick: the second test sees
+// the new width. (A width read once per tick would leave the pointer at W - 2.)
+TEST(WrapTick, AResolutionChangeInsideATickAppliesFromTheNextTest) {
+    FakeDesktop desktop;
+    FakeSwitches switches;
+    switches.SetBoth(true, false);
+    desktop.pointer = {0, 300};
+    desktop.widthAfterFirstAsk = 1;
+
+    WrapTick(desktop, switches);
+
+    EXPECT_EQ(desktop.Moves(), (std::vector<Call>{Move(W - 2, 300), Move(1, 300)}));
 }
 
 struct RunsCase {
@@ -149,83 +165,53 @@ TEST(WrapTick, CrossingACornerTakesTwoRunsAndThenSettles) {
     };
     for (const RunsCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeWrapWindow window;
-        window.SetSwitches(true, true);
-        window.platform.pointer = c.start;
+        FakeDesktop desktop;
+        FakeSwitches switches;
+        switches.SetBoth(true, true);
+        desktop.pointer = c.start;
         for (const Point& expected : c.afterEachRun) {
-            WrapTick(window);
-            EXPECT_EQ(window.platform.pointer.x, expected.x);
-            EXPECT_EQ(window.platform.pointer.y, expected.y);
+            WrapTick(desktop, switches);
+            EXPECT_EQ(desktop.pointer.x, expected.x);
+            EXPECT_EQ(desktop.pointer.y, expected.y);
         }
     }
 }
 
 TEST(WrapTick, FailedPointerReadMovesNothingAndAsksNothingElse) {
-    FakeWrapWindow window;
-    window.SetSwitches(true, true);
-    window.platform.pointer = {0, 0};
-    window.platform.pointerReadFails = true;
+    FakeDesktop desktop;
+    FakeSwitches switches;
+    switches.SetBoth(true, true);
+    desktop.pointer = {0, 0};
+    desktop.pointerReadFails = true;
 
-    EXPECT_EQ(WrapTick(window), 0);
-    EXPECT_EQ(window.platform.Calls(), std::vector<Call>{ReadPointer()});
+    WrapTick(desktop, switches);
+    EXPECT_EQ(desktop.Calls(), std::vector<Call>{Read()});
+    EXPECT_EQ(switches.asks, 0);
 
     // The next run, once the read works again, acts normally.
-    window.platform.pointerReadFails = false;
-    window.platform.ClearCalls();
-    WrapTick(window);
-    EXPECT_EQ(window.platform.Moves(), (std::vector<Call>{Move(W - 2, 0), Move(0, H - 2)}));
-}
-
-TEST(WrapTick, BoxWithoutWindowIsOffAndNotAsked) {
-    FakeWrapWindow window;
-    window.SetSwitches(true, true);  // the states a box would answer, if it had a window
-    window.horizontalHasWindow = false;
-    window.platform.pointer = {0, 0};
-
-    WrapTick(window);
-
-    EXPECT_EQ(window.platform.Moves(), std::vector<Call>{Move(0, H - 2)});
-    EXPECT_EQ(window.platform.CountOf(Call::GetCheck), 1u);
-}
-
-TEST(WrapTick, OnlyCheckedCountsAsOn) {
-    FakeWrapWindow window;
-    window.platform.checks[HORIZONTAL_BOX] = 2;  // BST_INDETERMINATE
-    window.platform.checks[VERTICAL_BOX] = -1;
-    window.platform.pointer = {0, 0};
-
-    WrapTick(window);
-
-    EXPECT_TRUE(window.platform.Moves().empty());
+    desktop.pointerReadFails = false;
+    desktop.ClearCalls();
+    WrapTick(desktop, switches);
+    EXPECT_EQ(desktop.Moves(), (std::vector<Call>{Move(W - 2, 0), Move(0, H - 2)}));
 }
 
 TEST(WrapTick, ScreenSizeChangeAppliesFromTheNextTest) {
-    FakeWrapWindow window;
-    window.SetSwitches(true, true);
-    window.platform.pointer = {1023, 300};
+    FakeDesktop desktop;
+    FakeSwitches switches;
+    switches.SetBoth(true, true);
+    desktop.pointer = {1023, 300};
 
-    WrapTick(window);  // 1023 lies beyond an 801-pixel screen
-    EXPECT_TRUE(window.platform.Moves().empty());
+    WrapTick(desktop, switches);  // 1023 lies beyond an 801-pixel screen
+    EXPECT_TRUE(desktop.Moves().empty());
 
-    window.platform.width = 1024;
-    WrapTick(window);
-    EXPECT_EQ(window.platform.Moves(), std::vector<Call>{Move(1, 300)});
+    desktop.width = 1024;
+    WrapTick(desktop, switches);
+    EXPECT_EQ(desktop.Moves(), std::vector<Call>{Move(1, 300)});
 
-    window.platform.pointer = {0, 10};
-    window.platform.ClearCalls();
-    WrapTick(window);
-    EXPECT_EQ(window.platform.Moves(), std::vector<Call>{Move(1022, 10)});
-}
-
-TEST(WrapTick, TickAfterBothSwitchesWentOffMovesNothing) {
-    FakeWrapWindow window;
-    window.SetSwitches(true, true);
-    window.SetSwitches(false, false);
-    window.platform.pointer = {0, 0};
-
-    WrapTick(window);
-
-    EXPECT_TRUE(window.platform.Moves().empty());
+    desktop.pointer = {0, 10};
+    desktop.ClearCalls();
+    WrapTick(desktop, switches);
+    EXPECT_EQ(desktop.Moves(), std::vector<Call>{Move(1022, 10)});
 }
 
 }  // namespace

@@ -122,8 +122,8 @@ protected:
 TEST_F(LinuxSoak, TicksAndTogglesLeakNothingAndLoseNothing) {
     constexpr int TICKS = 100000;
     constexpr int TOGGLES = 10000;
-    const int w = x11.ScreenWidth();
-    const int h = x11.ScreenHeight();
+    const int w = x11.PrimaryWidth();
+    const int h = x11.PrimaryHeight();
     QCheckBox* boxes[] = {&Window().horizontalWrapBox, &Window().verticalWrapBox};
     const KeySym hotkeys[] = {XK_F1, XK_F2};
 
@@ -147,7 +147,7 @@ TEST_F(LinuxSoak, TicksAndTogglesLeakNothingAndLoseNothing) {
         }
         const bool settled = Settle([&] {
             return boxes[0]->isChecked() == states[0] && boxes[1]->isChecked() == states[1] &&
-                   Window().wrapTimer.Running() == (states[0] || states[1]);
+                   Window().wrapTimer.isActive() == (states[0] || states[1]);
         });
         lost += !settled;
         return settled;
@@ -161,10 +161,10 @@ TEST_F(LinuxSoak, TicksAndTogglesLeakNothingAndLoseNothing) {
         for (int i = 0; i < n; ++i) {
             const auto& push = pushes[i % 4];
             Push(push[0].x, push[0].y);
-            WrapTick(Window());
+            WrapTick(x11, Window());
             Point landed;
             // The same connection as the move: the server has made it.
-            x11.GetCursorPos(landed);
+            x11.ReadPointer(landed);
             wrongLandings += landed.x != push[1].x || landed.y != push[1].y;
         }
     };
@@ -189,7 +189,7 @@ TEST_F(LinuxSoak, TicksAndTogglesLeakNothingAndLoseNothing) {
     EXPECT_TRUE(states[0] && states[1]);
     EXPECT_TRUE(boxes[0]->isChecked());
     EXPECT_TRUE(boxes[1]->isChecked());
-    EXPECT_TRUE(Window().wrapTimer.Running());
+    EXPECT_TRUE(Window().wrapTimer.isActive());
 
     ticks(1000);
     Settle([] { return false; });

@@ -7,7 +7,7 @@
 
 #include "app/startup.h"
 #include "tests/win/support.h"
-#include "wrap/hotkey_toggle.h"
+#include "ui/main_window.h"
 
 namespace quellin::testing {
 namespace {
@@ -115,7 +115,7 @@ TEST(Lifetime, HotkeyPostedBeforeTheLoopRunsIsHandledOnceItDoes) {
     bool checked = false, polling = false;
     const int code = RunApplication([&](ScriptedStartup& s) {
         checked = ::SendMessageW(s.mainWindow.horizontalWrapBox.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
-        polling = s.mainWindow.wrapTimer.Poll().Running();
+        polling = s.mainWindow.wrapTimer.Running();
         ::PostMessageW(s.mainWindow.Handle(), WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(code, 0);

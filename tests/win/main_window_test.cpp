@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, WindowAsCreated) {
     // The system menu keeps Move; maximising is not offered.
     HMENU menu = ::GetSystemMenu(main, FALSE);
     EXPECT_NE(::GetMenuState(menu, SC_MOVE, MF_BYCOMMAND), static_cast<UINT>(-1));
-    EXPECT_FALSE(window().wrapTimer.Poll().Running());
+    EXPECT_FALSE(window().wrapTimer.Running());
 }
 
 struct ChildRow {
@@ -119,8 +119,8 @@ TEST_F(MainWindowTest, ChildrenInTabOrderWithTheirClassesStylesAndPlaces) {
         EXPECT_EQ(r.right, row.place.right);
         EXPECT_EQ(r.bottom, row.place.bottom);
     }
-    EXPECT_EQ(window().HorizontalBoxWindow(), box(102));
-    EXPECT_EQ(window().VerticalBoxWindow(), box(103));
+    EXPECT_EQ(window().horizontalWrapBox.Handle(), box(102));
+    EXPECT_EQ(window().verticalWrapBox.Handle(), box(103));
     EXPECT_FALSE(Checked(102));
     EXPECT_FALSE(Checked(103));
     EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(box(102), WM_GETFONT, 0, 0)), ::GetStockObject(DEFAULT_GUI_FONT));
@@ -131,19 +131,19 @@ TEST_F(MainWindowTest, ClickingABoxStartsPollingAndTheLastUncheckStopsIt) {
 
     ::SendMessageW(box(102), BM_CLICK, 0, 0);
     EXPECT_TRUE(Checked(102));
-    EXPECT_TRUE(window().wrapTimer.Poll().Running());
-    EXPECT_EQ(window().wrapTimer.Poll().Interval(), 10);
+    EXPECT_TRUE(window().wrapTimer.Running());
+    EXPECT_EQ(window().wrapTimer.Interval(), 10);
     EXPECT_GE(TicksDuring(200), 5);
 
     ::SendMessageW(box(103), BM_CLICK, 0, 0);  // both on: polling goes on
     ::SendMessageW(box(102), BM_CLICK, 0, 0);  // one left on
-    EXPECT_TRUE(window().wrapTimer.Poll().Running());
+    EXPECT_TRUE(window().wrapTimer.Running());
     EXPECT_GE(TicksDuring(100), 3);
 
     ::SendMessageW(box(103), BM_CLICK, 0, 0);  // last one off
     EXPECT_FALSE(Checked(102));
     EXPECT_FALSE(Checked(103));
-    EXPECT_FALSE(window().wrapTimer.Poll().Running());
+    EXPECT_FALSE(window().wrapTimer.Running());
     TicksDuring(30);
     EXPECT_EQ(TicksDuring(150), 0);
 }
@@ -152,7 +152,12 @@ TEST_F(MainWindowTest, PollingMovesThePointerAcrossTheEdge) {
     const int w = ::GetSystemMetrics(SM_CXSCREEN);
     ::SendMessageW(box(102), BM_CLICK, 0, 0);
     ::SetCursorPos(0, 123);
-    Pump(app, 60);
+    // Until a tick has been handled: a busy machine may hold the first one back.
+    int ticks = 0;
+    for (const DWORD start = ::GetTickCount(); !ticks && ::GetTickCount() - start < 2000;)
+        Pump(app, 20,
+             [&](const MSG& msg) { ticks += msg.message == WM_TIMER && msg.hwnd == window().wrapTimer.Handle(); });
+    ASSERT_GT(ticks, 0);
     POINT p;
     ::GetCursorPos(&p);
     EXPECT_EQ(p.x, w - 2);
@@ -169,7 +174,7 @@ TEST_F(MainWindowTest, EnterAndEscapeLeaveBoxesAndWindowAlone) {
             EXPECT_TRUE(::IsWindow(main));
             EXPECT_FALSE(Checked(102));
             EXPECT_FALSE(Checked(103));
-            EXPECT_FALSE(window().wrapTimer.Poll().Running()) << "no click event";
+            EXPECT_FALSE(window().wrapTimer.Running()) << "no click event";
         }
     }
 }
@@ -189,7 +194,7 @@ TEST_F(MainWindowTest, TabMovesFocusBetweenTheBoxesAndSpaceClicks) {
 
     Key(box(102), VK_SPACE);
     EXPECT_TRUE(Checked(102));
-    EXPECT_TRUE(window().wrapTimer.Poll().Running()) << "Space fires the click event";
+    EXPECT_TRUE(window().wrapTimer.Running()) << "Space fires the click event";
 }
 
 TEST_F(MainWindowTest, FocusGivenToTheWindowGoesToTheFirstBox) {
@@ -212,19 +217,19 @@ TEST_F(MainWindowTest, PressOnTheBodyDragsAndPressOnABoxClicks) {
     Pump(app, 50);
     EXPECT_FALSE(::PeekMessageW(&posted, main, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE));
     EXPECT_TRUE(Checked(102));
-    EXPECT_TRUE(window().wrapTimer.Poll().Running());
+    EXPECT_TRUE(window().wrapTimer.Running());
 }
 
 TEST_F(MainWindowTest, ClosingDestroysChildrenStopsPollingAndPostsQuit) {
     ::SendMessageW(box(102), BM_CLICK, 0, 0);
-    ASSERT_TRUE(window().wrapTimer.Poll().Running());
+    ASSERT_TRUE(window().wrapTimer.Running());
 
     ::SendMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_FALSE(::IsWindow(main));
     EXPECT_EQ(app.mainWindow, nullptr);
     EXPECT_EQ(window().Handle(), nullptr);
-    EXPECT_FALSE(window().wrapTimer.Poll().Running());
-    EXPECT_EQ(window().HorizontalBoxWindow(), nullptr) << "a box without a window counts as off";
+    EXPECT_FALSE(window().wrapTimer.Running());
+    EXPECT_EQ(window().horizontalWrapBox.Handle(), nullptr) << "a box without a window counts as off";
     MSG quit;
     ASSERT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(quit.wParam, 0u);

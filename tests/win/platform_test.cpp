@@ -1,35 +1,37 @@
-// The Win32 platform layer and the timer component against real Win32.
+// The Win32 desktop, the check box as the program's switch, and the timer
+// component against real Win32.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/win32/win32_platform.h"
 #include "tests/win/support.h"
+#include "toolkit/check_box.h"
 #include "toolkit/timer_component.h"
 
 namespace quellin::testing {
 namespace {
 
 TEST(Win32Platform, PointerMovesAreReadBackExactly) {
-    Platform& platform = SystemPlatform();
-    const int w = platform.ScreenWidth();
-    const int h = platform.ScreenHeight();
+    Desktop& desktop = SystemDesktop();
+    const int w = desktop.PrimaryWidth();
+    const int h = desktop.PrimaryHeight();
     const Point targets[] = {{0, 0}, {w - 1, h - 1}, {w - 2, 7}, {1, h - 2}, {w / 2, h / 2}};
     for (const Point& target : targets) {
-        platform.SetCursorPos(target.x, target.y);
+        desktop.MovePointer(target);
         Point read;
-        ASSERT_TRUE(platform.GetCursorPos(read));
+        ASSERT_TRUE(desktop.ReadPointer(read));
         EXPECT_EQ(read.x, target.x);
         EXPECT_EQ(read.y, target.y);
     }
 }
 
 TEST(Win32Platform, ScreenSizeIsThePrimaryScreen) {
-    Platform& platform = SystemPlatform();
+    Desktop& desktop = SystemDesktop();
     int width = 0, height = 0;
     if (!ExpectedScreen(width, height)) GTEST_SKIP() << "QUELLIN_SCREEN not set";
-    EXPECT_EQ(platform.ScreenWidth(), width);
-    EXPECT_EQ(platform.ScreenHeight(), height);
+    EXPECT_EQ(desktop.PrimaryWidth(), width);
+    EXPECT_EQ(desktop.PrimaryHeight(), height);
 }
 
 // A parent window that counts the notifications its children send.
@@ -56,24 +58,32 @@ HWND MakeParent() {
 
 TEST(Win32Platform, CheckStateOfARealAutoCheckBoxWithoutClickNotification) {
     HWND parent = MakeParent();
-    HWND box = ::CreateWindowExW(0, L"BUTTON", L"box", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 80, 16, parent,
-                                 reinterpret_cast<HMENU>(7), ::GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(box, nullptr);
-    Platform& platform = SystemPlatform();
+    toolkit::CheckBox box;
+    box.Place(parent, 7, 0, 0, 80, 16);
+    ASSERT_NE(box.Handle(), nullptr);
     CommandCounter::clicks = 0;
 
-    EXPECT_EQ(platform.GetCheck(box), CHECK_STATE_UNCHECKED);
-    platform.SetCheck(box, CHECK_STATE_CHECKED);
-    EXPECT_EQ(platform.GetCheck(box), CHECK_STATE_CHECKED);
-    platform.SetCheck(box, CHECK_STATE_UNCHECKED);
-    EXPECT_EQ(platform.GetCheck(box), CHECK_STATE_UNCHECKED);
+    EXPECT_FALSE(box.Checked());
+    box.SetChecked(true);
+    EXPECT_TRUE(box.Checked());
+    EXPECT_EQ(::SendMessageW(box.Handle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+    box.SetChecked(false);
+    EXPECT_FALSE(box.Checked());
     EXPECT_EQ(CommandCounter::clicks, 0) << "BM_SETCHECK must not notify";
 
     // A click, by contrast, flips the state first and then notifies.
-    ::SendMessageW(box, BM_CLICK, 0, 0);
-    EXPECT_EQ(platform.GetCheck(box), CHECK_STATE_CHECKED);
+    ::SendMessageW(box.Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(box.Checked());
     EXPECT_EQ(CommandCounter::clicks, 1);
     ::DestroyWindow(parent);
+}
+
+TEST(Win32Platform, ABoxWithoutAWindowIsUncheckedAndLeftAlone) {
+    toolkit::CheckBox box;
+    EXPECT_FALSE(box.Checked());
+    box.SetChecked(true);
+    EXPECT_FALSE(box.Checked());
+    EXPECT_EQ(box.Handle(), nullptr);
 }
 
 class TimerComponentTest : public ::testing::Test {
@@ -103,11 +113,12 @@ protected:
 
 TEST_F(TimerComponentTest, TicksWithId1000WhileRunningAndStopsAtZero) {
     toolkit::TimerComponent timer;
+    timer.timerId = WRAP_TIMER_ID;
     timer.SetInterval(10);  // no window yet: only stored
-    EXPECT_FALSE(timer.Poll().Running());
+    EXPECT_FALSE(timer.Running());
     timer.Place(parent, 101, 53, 46, 32, 32);
     ASSERT_NE(timer.Handle(), nullptr);
-    EXPECT_TRUE(timer.Poll().Running()) << "placing applies the stored interval";
+    EXPECT_TRUE(timer.Running()) << "placing applies the stored interval";
     EXPECT_FALSE(::IsWindowVisible(timer.Handle()));
     timer.tick.Bind(&CountEvent, owner);
 
@@ -117,7 +128,7 @@ TEST_F(TimerComponentTest, TicksWithId1000WhileRunningAndStopsAtZero) {
     EXPECT_EQ(counter.fired, static_cast<int>(ids.size())) << "each timer message is one tick";
 
     timer.SetInterval(0);
-    EXPECT_FALSE(timer.Poll().Running());
+    EXPECT_FALSE(timer.Running());
     PumpTimerIds(timer, 30);  // a tick already queued may still arrive
     const int settled = counter.fired;
     EXPECT_TRUE(PumpTimerIds(timer, 200).empty());
@@ -126,6 +137,7 @@ TEST_F(TimerComponentTest, TicksWithId1000WhileRunningAndStopsAtZero) {
 
 TEST_F(TimerComponentTest, DestroyingTheWindowKillsTheTimer) {
     toolkit::TimerComponent timer;
+    timer.timerId = WRAP_TIMER_ID;
     timer.Place(parent, 101, 53, 46, 32, 32);
     timer.tick.Bind(&CountEvent, owner);
     timer.SetInterval(10);
@@ -133,13 +145,13 @@ TEST_F(TimerComponentTest, DestroyingTheWindowKillsTheTimer) {
     PumpTimerIds(timer, 50);
 
     ::DestroyWindow(parent);
-    EXPECT_FALSE(timer.Poll().Running());
+    EXPECT_FALSE(timer.Running());
     EXPECT_EQ(timer.Handle(), nullptr);
     EXPECT_FALSE(::IsWindow(timerWindow));
 
     // Setting an interval now only stores it.
     timer.SetInterval(10);
-    EXPECT_FALSE(timer.Poll().Running());
+    EXPECT_FALSE(timer.Running());
     const int before = counter.fired;
     Pump(app, 100);
     EXPECT_EQ(counter.fired, before);
@@ -147,6 +159,7 @@ TEST_F(TimerComponentTest, DestroyingTheWindowKillsTheTimer) {
 
 TEST_F(TimerComponentTest, NoTickReachesAHandlerOnceTheOwnerIsEmptied) {
     toolkit::TimerComponent timer;
+    timer.timerId = WRAP_TIMER_ID;
     timer.Place(parent, 101, 53, 46, 32, 32);
     timer.tick.Bind(&CountEvent, owner);
     timer.SetInterval(10);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "wrap/hotkey_toggle.h"
+#include "ui/main_window.h"
 
 namespace {
 

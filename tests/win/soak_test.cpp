@@ -12,7 +12,7 @@
 
 #include "app/startup.h"
 #include "tests/win/support.h"
-#include "wrap/hotkey_toggle.h"
+#include "ui/main_window.h"
 
 namespace quellin::testing {
 namespace {

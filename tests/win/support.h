@@ -64,7 +64,7 @@ protected:
     bool Checked(const toolkit::CheckBox& box) {
         return ::SendMessageW(box.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
     }
-    bool Polling() { return window().wrapTimer.Poll().Running(); }
+    bool Polling() { return window().wrapTimer.Running(); }
 
     TestApplication app;
     std::unique_ptr<rg_qdl> startup;

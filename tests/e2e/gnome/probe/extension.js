@@ -44,11 +44,12 @@ class Probe {
     }
 
     // Makes a shell call throw (or work again): "pointer" is global.get_pointer,
-    // "grab" is global.display.grab_accelerator.
+    // "grab" global.display.grab_accelerator, "monitors" global.display.get_n_monitors.
     Break(what, broken) {
         const targets = {
             pointer: [global, 'get_pointer'],
             grab: [global.display, 'grab_accelerator'],
+            monitors: [global.display, 'get_n_monitors'],
         };
         if (!(what in targets))
             throw new Error(`nothing to break called ${what}`);
@@ -99,7 +100,7 @@ class Extension {
     }
 
     disable() {
-        for (const what of ['pointer', 'grab'])
+        for (const what of ['pointer', 'grab', 'monitors'])
             this._probe.Break(what, false);
         if (this._startup)
             Main.layoutManager.disconnect(this._startup);
