@@ -65,6 +65,7 @@ class Client {
         this.name = name;
         this._tracker = null;
         this._trackerId = 0;
+        this._primary = null;
         this._actions = new Map();  // grab action -> index in the program's list
         this._last = null;  // the last Edge sent, until the pointer is warped or watched anew
     }
@@ -76,11 +77,9 @@ class Client {
 
     // The primary monitor's edge pixel that (x, y) lies on, or null.
     _edgePixel(x, y) {
-        const [list, primary] = monitors();
-        const p = list[primary];
-        if (!p)
+        if (!this._primary)
             return null;
-        const [px, py, w, h] = p;
+        const [px, py, w, h] = this._primary;
         x = Math.floor(x);
         y = Math.floor(y);
         const inX = x >= px && x < px + w, inY = y >= py && y < py + h;
@@ -104,11 +103,15 @@ class Client {
         Clutter.get_default_backend().get_default_seat().warp_pointer(x, y);
     }
 
+    // Each motion costs one pointer reading and a few comparisons: the
+    // primary monitor is read here, and again when the monitors change.
     watch(on) {
         this._unwatchCursor();
         this._last = null;
         if (!on)
             return;
+        const [list, primary] = monitors();
+        this._primary = list[primary] ?? null;
         this._tracker = Meta.CursorTracker.get_for_display(global.display);
         this._trackerId = this._tracker.connect('position-invalidated', guard(() => {
             const [x, y] = global.get_pointer();

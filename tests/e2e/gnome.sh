@@ -150,11 +150,13 @@ extension() {
     drive call Warp '(500, 300)' >/dev/null
     check "it works again: a push reports" "(0, 300)" "$(edge_after move -600 0)"
     drive call Warp '(500, 300)' >/dev/null
-    check "reading the monitors broken: a push reports nothing" "none" \
-        "$(probe Break monitors true >/dev/null; edge_after move -600 0)"
-    check "so does GetMonitors, with an error" "1" "$(has Error.Failed "$(drive call GetMonitors)")"
+    probe Break monitors true >/dev/null
+    check "reading the monitors broken: Watch answers an error" "1" "$(has Error.Failed "$(drive call Watch '(true,)')")"
+    check "and a push reports nothing" "none" "$(edge_after move -600 0)"
+    check "so does GetMonitors" "1" "$(has Error.Failed "$(drive call GetMonitors)")"
     probe Break monitors false >/dev/null
     drive call Warp '(500, 300)' >/dev/null
+    drive call Watch '(true,)' >/dev/null
     check "and it works again" "(0, 300)" "$(edge_after move -600 0)"
     check "and grabs again" "([true, true],)" "$(drive call GrabHotkeys '(["<Control>F1", "<Control>F2"],)')"
 
@@ -290,12 +292,15 @@ program() {
     check "a click on the second box" "0 0" "$(switches)"
     check "F1 and Ctrl+F3 toggle nothing" "0 0" "$(drive key $F1 >/dev/null; drive key $CTRL 61 >/dev/null; switches)"
 
-    # A shell call that throws inside the extension: the monitors cannot be
+    # A shell call that throws inside the extension: the pointer cannot be
     # read, so nothing wraps, and the shell goes on; then all is well again.
     drive key $CTRL $F1 >/dev/null
-    probe Break monitors true >/dev/null
-    check "with the shell's monitor reading broken, nothing wraps" "0 300" "$(pushed 1 300 -5 0)"
-    probe Break monitors false >/dev/null
+    drive goto 1 300 >/dev/null
+    probe Break pointer true >/dev/null
+    drive move -5 0 >/dev/null
+    sleep 0.5
+    probe Break pointer false >/dev/null
+    check "with the shell's pointer reading broken, nothing wraps" "0 300" "$(drive pointer)"
     check "and the shell caught nothing" "0" "$(uncaught)"
     check "mended: it wraps again" "$((W - 2)) 300" "$(pushed 1 300 -5 0)"
 

@@ -21,6 +21,11 @@ One command a line on stdin, one answer a line on stdout:
   signal NAME SECONDS   the next signal NAME from the extension, waiting at
                         most that long                      -> its arguments, or "none"
   drain                 forgets the signals received so far -> N (how many)
+For the benchmarks:
+  time DX DY X Y        sends the motion and times until the pointer is at (X, Y),
+                        reading it as fast as the probe answers -> ms, or "lost" after 2 s
+  wiggle SECONDS RATE   moves the pointer 1 px right and back, RATE motions a
+                        second, for that long                -> ok
 """
 import sys
 
@@ -151,6 +156,22 @@ def run(words):
             GLib.usleep(5000)
             now = pointer()
         return "%d %d" % now
+    elif cmd == "time":
+        target = (int(words[3]), int(words[4]))
+        t0 = GLib.get_monotonic_time()
+        session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(words[1]), float(words[2]))))
+        while pointer() != target:
+            if GLib.get_monotonic_time() - t0 > 2000000:
+                return "lost"
+        return "%.2f" % ((GLib.get_monotonic_time() - t0) / 1000.0)
+    elif cmd == "wiggle":
+        period = 1.0 / float(words[2])
+        end = GLib.get_monotonic_time() + int(float(words[1]) * 1000000)
+        step = 1
+        while GLib.get_monotonic_time() < end:
+            session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(step), 0.0)))
+            step = -step
+            GLib.usleep(int(period * 1000000))
     elif cmd == "pointer":
         return "%d %d" % pointer()
     elif cmd == "goto":
