@@ -53,6 +53,11 @@ harness() {
 }
 
 UUID=quellin@quellin.github.io
+# new_home: a fresh private home for the next shell, the last one removed
+new_home() {
+    [ -n "${QUELLIN_GNOME:-}" ] && [ -z "${KEEP:-}" ] && rm -rf "$QUELLIN_GNOME"
+    quellin_gnome_home
+}
 probe() {
     gdbus call --session --dest io.github.quellin.Probe --object-path /io/github/quellin/Probe \
         --method "io.github.quellin.Probe.$1" "${@:2}" 2>&1
@@ -88,7 +93,7 @@ ext_state() {
 # The extension alone, with the driver in the program's place.
 extension() {
     echo "== the extension, the driver in the program's place"
-    quellin_gnome_home
+    new_home
     quellin_gnome_install "$QUELLIN_ROOT/gnome"
     quellin_gnome_shell 1024x768 "$UUID" || { fail "GNOME Shell starts" "it did not"; return; }
     start_driver
@@ -243,7 +248,7 @@ lines() { grep -c -- "$2" "$WORK/err.$1" 2>/dev/null || true; }
 program() {
     W=1024 H=768
     echo "== the program under GNOME on Wayland, ${W}x$H"
-    quellin_gnome_home
+    new_home
     quellin_gnome_install "$QUELLIN_ROOT/gnome"
     quellin_gnome_shell "${W}x$H" "$UUID" || { fail "GNOME Shell starts" "it did not"; return; }
     start_driver
@@ -346,7 +351,7 @@ program() {
 without_extension() {
     echo "== the program without the extension enabled"
     W=1024 H=768
-    quellin_gnome_home
+    new_home
     quellin_gnome_install "$QUELLIN_ROOT/gnome"
     quellin_gnome_shell "${W}x$H" || { fail "GNOME Shell starts" "it did not"; return; }
     start_driver
