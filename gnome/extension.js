@@ -75,15 +75,18 @@ class Client {
             new GLib.Variant(signature, values));
     }
 
-    // The primary monitor's edge pixel that (x, y) lies on, or null.
+    // (x, y) as whole pixels when it lies on an edge column or row of the
+    // primary monitor, else null.
     _edgePixel(x, y) {
         if (!this._primary)
             return null;
         const [px, py, w, h] = this._primary;
         x = Math.floor(x);
         y = Math.floor(y);
-        const inX = x >= px && x < px + w, inY = y >= py && y < py + h;
-        const onEdge = (inY && (x === px || x === px + w - 1)) || (inX && (y === py || y === py + h - 1));
+        // The engine's own tests, equalities and nothing else: a pointer on
+        // another monitor that lies on the primary's edge column or row is
+        // the engine's to move as well.
+        const onEdge = x === px || x === px + w - 1 || y === py || y === py + h - 1;
         return onEdge ? [x, y] : null;
     }
 

@@ -347,6 +347,36 @@ program() {
     quellin_stop_gnome_shell
 }
 
+# Two monitors side by side, the primary on the left: the program wraps at
+# the primary's edges and lets the pointer cross into the other monitor.
+two_monitors() {
+    W=800 H=600
+    echo "== two monitors: ${W}x$H (primary) and 640x480 to its right"
+    new_home
+    quellin_gnome_install "$QUELLIN_ROOT/gnome"
+    quellin_gnome_shell "${W}x$H" 640x480 "$UUID" || { fail "GNOME Shell starts" "it did not"; return; }
+    start_driver
+    start_app multi || { fail "start" "no window: $(cat "$WORK/err.multi")"; return; }
+    check "the window centred on the primary monitor" "$(((W - 169) / 2)) $(((H - 66) / 2))" \
+        "$(window | awk '{print $3, $4 + $6 - 66}')"
+    drive key $CTRL $F1 >/dev/null
+    drive key $CTRL $F2 >/dev/null
+    check "the primary's left edge wraps to its W-2" "$((W - 2)) 300" "$(pushed 1 300 -5 0)"
+    check "its top row wraps to its H-2" "300 $((H - 2))" "$(pushed 300 1 0 -5)"
+    check "its bottom row wraps to 1" "300 1" "$(pushed 300 $((H - 2)) 0 5)"
+    drive goto 700 300 >/dev/null
+    check "a motion across into the other monitor is not held" "900 300" "$(drive push 200 0 1)"
+    check "on the other monitor, its top row is the primary's row 0: wrapped with its own x" "1000 479" \
+        "$(pushed 1000 1 0 -5)"
+    drive key $CTRL $F2 >/dev/null
+    check "with up-down off, the other monitor's top row stays" "1000 0" "$(pushed 1000 1 0 -5)"
+    check "resting on the primary's last column wraps, neighbour or not" "1 300" "$(pushed 790 300 9 0)"
+    kill "$(app_pid multi)"
+    exit_code multi >/dev/null
+    stop_driver
+    quellin_stop_gnome_shell
+}
+
 # The extension installed and not enabled; then not installed at all.
 without_extension() {
     echo "== the program without the extension enabled"
@@ -390,6 +420,7 @@ trap cleanup EXIT
 harness
 extension
 program
+two_monitors
 without_extension
 
 summary "gnome e2e"
