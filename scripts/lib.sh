@@ -7,7 +7,7 @@ QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w
                   qt6-base-dev libx11-dev libxrandr-dev libxtst-dev libxres-dev openbox
                   dpkg-dev lintian desktop-file-utils python3
                   gnome-shell mutter xwayland dbus dbus-user-session gir1.2-mutter-11 gnome-shell-common
-                  gsettings-desktop-schemas python3-gi)
+                  gsettings-desktop-schemas libglib2.0-bin python3-gi)
 
 # Installs whatever of the packages is missing (needs root, as on CI).
 quellin_deps() {
