@@ -10,19 +10,11 @@
 set -u
 source "$(dirname "$0")/../../scripts/lib.sh"
 source "$(dirname "$0")/../checks.sh"
+source "$(dirname "$0")/linux_lib.sh"
 
-BUILD=$(cd "${1:-build/linux}" && pwd)
-APP=$BUILD/quellin
-PROBE=$BUILD/tests/e2e/x11_probe
-WORK=$(mktemp -d /tmp/quellin-linux-e2e.XXXXXX)
+linux_suite linux-e2e "${1:-build/linux}"
 SHOTS=$QUELLIN_ROOT/build
-# Qt asks for a runtime folder; a private one keeps its warning off stderr.
-export XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
-
-pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2/'; }
 # pushed X Y: puts the pointer there and answers where it is after the
 # program had more than ten poll periods to act
 pushed() { "$PROBE" move "$1" "$2"; sleep 0.15; pointer; }

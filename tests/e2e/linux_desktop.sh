@@ -10,15 +10,11 @@
 set -u
 source "$(dirname "$0")/../../scripts/lib.sh"
 source "$(dirname "$0")/../checks.sh"
+source "$(dirname "$0")/linux_lib.sh"
 
-BUILD=$(cd "${1:-build/linux}" && pwd)
-APP=$BUILD/quellin
-PROBE=$BUILD/tests/e2e/x11_probe
+linux_suite linux-desktop "${1:-build/linux}"
 SERVICE=$QUELLIN_ROOT/tests/e2e/notification_service.py
-WORK=$(mktemp -d /tmp/quellin-linux-desktop.XXXXXX)
-export XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
+unset DBUS_SESSION_BUS_ADDRESS
 BUS_PID="" SERVICE_PID="" GRAB_PID=""
 
 windows() { xdotool search --name '^Quellinv1\.1$' 2>/dev/null | sort; }

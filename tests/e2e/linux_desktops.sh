@@ -16,16 +16,12 @@
 set -u
 source "$(dirname "$0")/../../scripts/lib.sh"
 source "$(dirname "$0")/../checks.sh"
+source "$(dirname "$0")/linux_lib.sh"
 
-BUILD=$(cd "${1:-build/linux}" && pwd)
-APP=$BUILD/quellin
-PROBE=$BUILD/tests/e2e/x11_probe
+linux_suite desktops "${1:-build/linux}"
 SM_PROBE=$BUILD/tests/e2e/sm_probe
 PROXY=$QUELLIN_ROOT/tests/e2e/randr_proxy.py
-WORK=$(mktemp -d /tmp/quellin-desktops.XXXXXX)
-export XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+unset SESSION_MANAGER QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 unset QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
 XVFB_PID=""
 OTHERS=()
@@ -62,7 +58,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2/'; }
 # pushed X Y: moves the pointer there as a pointing device does (a warp is no
 # device motion) and answers where it is after ten poll periods
 pushed() { "$PROBE" move "$1" "$2"; sleep 0.15; pointer; }

@@ -11,14 +11,9 @@
 set -u
 source "$(dirname "$0")/../../scripts/lib.sh"
 source "$(dirname "$0")/../checks.sh"
+source "$(dirname "$0")/linux_lib.sh"
 
-BUILD=$(cd "${1:-build/linux}" && pwd)
-APP=$BUILD/quellin
-PROBE=$BUILD/tests/e2e/x11_probe
-WORK=$(mktemp -d /tmp/quellin-monitors.XXXXXX)
-export XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+linux_suite monitors "${1:-build/linux}"
 APP_PID=""
 
 cleanup() {
@@ -28,27 +23,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2/'; }
 # pushed X Y: moves the pointer there as an absolute pointing device does and
 # answers where it is after the program had twenty poll periods to act
 pushed() { "$PROBE" move "$1" "$2"; sleep 0.2; pointer; }
 
 # layout PRIMARY [OTHER...]: the monitors, each as WxH+X+Y, the first primary
 layout() {
-    local m i=0
-    for m in $(xrandr --listmonitors | awk 'NR > 1 {print $2}' | tr -d '*+'); do
-        [ "$m" = screen ] || xrandr --delmonitor "$m" >/dev/null 2>&1
-    done
-    for m in "$@"; do
-        local w=${m%%x*} rest=${m#*x}
-        local h=${rest%%+*} pos=${rest#*+}
-        if [ $i -eq 0 ]; then
-            xrandr --setmonitor "*q$i" "$w/200x$h/150+$pos" screen >/dev/null 2>&1
-        else
-            xrandr --setmonitor "q$i" "$w/200x$h/150+$pos" none >/dev/null 2>&1
-        fi
-        i=$((i + 1))
-    done
+    quellin_monitors "$@"
     sleep 0.3
 }
 

@@ -11,14 +11,9 @@
 set -u
 source "$(dirname "$0")/../../scripts/lib.sh"
 source "$(dirname "$0")/../checks.sh"
+source "$(dirname "$0")/linux_lib.sh"
 
-BUILD=$(cd "${1:-build/linux}" && pwd)
-APP=$BUILD/quellin
-PROBE=$BUILD/tests/e2e/x11_probe
-WORK=$(mktemp -d /tmp/quellin-motion.XXXXXX)
-export XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+linux_suite motion "${1:-build/linux}"
 APP_PID=""
 
 stop_app() {
@@ -28,7 +23,6 @@ stop_app() {
 cleanup() { stop_app; quellin_stop_xvfb; rm -rf "$WORK"; }
 trap cleanup EXIT
 
-pointer() { xdotool getmouselocation | sed -E 's/x:([-0-9]+) y:([-0-9]+).*/\1 \2/'; }
 settle() { sleep 0.2; }
 # warped X Y: a warp there, as another program makes one; where it is then
 warped() { xdotool mousemove -- "$1" "$2"; settle; pointer; }
