@@ -279,3 +279,8 @@ printf '%-16s %10s %14s\n' program "start (ms)" "resident (KiB)"
 printf '%-16s %10s %14s\n' quellin $("$LIN/bench/startup_time" 10 "$LIN/quellin")
 printf '%-16s %10s %14s\n' "bare Qt window" $("$LIN/bench/startup_time" 10 "$LIN/bench/bare_qt_window")
 echo "binary: $(stat -c %s "$LIN/quellin") bytes, unstripped (RelWithDebInfo)"
+
+echo
+echo "## The GNOME edition (bench/gnome.sh, in a headless GNOME Shell)"
+quellin_stop_xvfb
+bench/gnome.sh

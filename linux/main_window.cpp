@@ -1,7 +1,5 @@
 #include "linux/main_window.h"
 
-#include <QtGui/qguiapplication_platform.h>
-
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -20,14 +18,11 @@ void Place(QCheckBox& box, const char16_t* text, const Rect& r) {
 }
 }  // namespace
 
-rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
+rg_wdzhchk::rg_wdzhchk()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      x11_(x11),
       horizontalWrapBox(this),
-      verticalWrapBox(this),
-      // The pointer query may have read events into Xlib's queue.
-      wrapWatch(x11, *this, [this] { x11_.ProcessEvents(false, [this](Direction d) { OnHotkey(d); }); }) {
+      verticalWrapBox(this) {
     setWindowTitle(QString::fromUtf16(MAIN_WINDOW_TITLE));
     // The Windows program's dialog font is 8 points at 96 dpi, 11 pixels: the
     // texts then fit their 124-pixel boxes.
@@ -42,11 +37,9 @@ rg_wdzhchk::rg_wdzhchk(x11::X11Platform& x11)
     for (QCheckBox* box : {&horizontalWrapBox, &verticalWrapBox})
         connect(box, &QCheckBox::clicked, this, [this] { SyncWrapTimer(*this, *this); });
     horizontalWrapBox.setFocus();
-
-    Centre();
 }
 
-void rg_wdzhchk::Centre() {
+void rg_wdzhchk::CentreOn(const x11::MonitorRect& m, x11::FrameExtents frame) {
     // The monitor is in the X server's device pixels; Qt places the window in
     // the logical pixels of one of its screens, scaled from that screen's
     // origin. Its primary screen comes first.
@@ -62,14 +55,8 @@ void rg_wdzhchk::Centre() {
                            static_cast<int>(std::lround(g.height() * scale)), false},
                           scale});
     }
-    const x11::MonitorRect& m = x11_.Monitor();
     const int index = x11::ScreenOfMonitor(scaled, m);
     const x11::ToolkitScreen screen = index >= 0 ? scaled[static_cast<std::size_t>(index)] : x11::ToolkitScreen{m, 1.0};
-
-    // The frame, as the Windows program centres it, when the window manager
-    // tells it before the window is mapped; else the client area alone.
-    const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const x11::FrameExtents frame = x11_.RequestFrameExtents(winId(), native ? native->display() : nullptr);
     const Point at = x11::CentredClient(m, screen, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT, frame);
     setGeometry(at.x, at.y, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
 }

@@ -1,27 +1,34 @@
-// The Linux edition's one window: the same two switches and poll timer as the
-// Windows program's rg_wdzhchk, as Qt widgets, over the shared engine.
+// The Linux edition's one window: the same two switches as the Windows
+// program's rg_wdzhchk, as Qt widgets, over the shared engine, on X11 and
+// under GNOME alike.
 #pragma once
 
 #include <QCheckBox>
 #include <QWidget>
 
-#include "linux/edge_watch.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_logic.h"
 #include "wrap/wrap.h"
 
 namespace quellin::qt {
 
-// The window is the engine's switches (its boxes) and ticker (its watch of
-// the pointer).
+// The window is the engine's switches (its boxes) and ticker: the watch of
+// the pointer that its platform brings.
 class rg_wdzhchk final : public QWidget, public Switches, public Ticker {
 public:
-    explicit rg_wdzhchk(x11::X11Platform& x11);
+    rg_wdzhchk();
+
+    // The watch that ticks for it; until there is one, nothing ticks.
+    void WatchWith(Ticker& watch) noexcept { watch_ = &watch; }
 
     bool IsOn(Direction direction) noexcept override { return Box(direction).isChecked(); }
     // Fires no click, as on Windows.
     void Set(Direction direction, bool on) noexcept override { Box(direction).setChecked(on); }
-    void Start(int intervalMs) noexcept override { wrapWatch.Start(intervalMs); }
-    void Stop() noexcept override { wrapWatch.Stop(); }
+    void Start(int intervalMs) noexcept override {
+        if (watch_) watch_->Start(intervalMs);
+    }
+    void Stop() noexcept override {
+        if (watch_) watch_->Stop();
+    }
 
     // A press of the grabbed hotkey of that direction.
     void OnHotkey(Direction direction) noexcept { ToggleWrap(direction, *this, *this); }
@@ -29,6 +36,11 @@ public:
     QCheckBox& Box(Direction direction) noexcept {
         return direction == Direction::Horizontal ? horizontalWrapBox : verticalWrapBox;
     }
+
+    // Centres the window on the monitor (in the X server's pixels), in its
+    // frame when that is known (else the client area), in whatever scale Qt
+    // draws it.
+    void CentreOn(const x11::MonitorRect& monitor, x11::FrameExtents frame);
 
 protected:
     // The window hands the focus it receives to the first box.
@@ -38,16 +50,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    // Centres the window, in its frame when the window manager tells it, on
-    // the primary monitor, in whatever scale Qt draws it.
-    void Centre();
-
-    x11::X11Platform& x11_;
+    Ticker* watch_ = nullptr;
 
 public:
     QCheckBox horizontalWrapBox;
     QCheckBox verticalWrapBox;
-    EdgeWatch wrapWatch;
 };
 
 }  // namespace quellin::qt

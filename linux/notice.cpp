@@ -34,7 +34,7 @@ QString UnavailableBody(const QStringList& names) {
                              : "Quellin cannot use these hotkeys. Their boxes in the Quellin window still work.";
 }
 
-bool NotifyUnavailable(const QStringList& names) {
+bool Notify(const QString& summary, const QString& body) {
     const QString address = SessionBusAddress();
     if (address.isEmpty()) return false;
     QDBusConnection bus = QDBusConnection::connectToBus(address, "quellin-notice");
@@ -43,8 +43,7 @@ bool NotifyUnavailable(const QStringList& names) {
         "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify");
     const QVariantMap hints{{"desktop-entry", QString("quellin")}, {"urgency", QVariant::fromValue<uchar>(1)}};
     // No replaced notification, the theme icon, no actions, the server's own time-out.
-    notify << QString("Quellin") << 0u << QString("quellin") << UnavailableSummary(names) << UnavailableBody(names)
-           << QStringList() << hints << -1;
+    notify << QString("Quellin") << 0u << QString("quellin") << summary << body << QStringList() << hints << -1;
     // The answer, or the bus's word that no service is there, is of no use:
     // the line on stderr has been written either way.
     return bus.send(notify);

@@ -18,9 +18,13 @@ QString SessionBusAddress();
 QString UnavailableSummary(const QStringList& names);
 QString UnavailableBody(const QStringList& names);
 
-// Sends one org.freedesktop.Notifications Notify naming the hotkeys, and
-// waits for no answer. False when there is no session bus to send it on.
-bool NotifyUnavailable(const QStringList& names);
+// Sends one org.freedesktop.Notifications Notify, and waits for no answer.
+// False when there is no session bus to send it on.
+bool Notify(const QString& summary, const QString& body);
+// The notification naming the hotkeys.
+inline bool NotifyUnavailable(const QStringList& names) {
+    return Notify(UnavailableSummary(names), UnavailableBody(names));
+}
 
 // The characters of text that neither the font nor any fallback font has a
 // glyph for, each once: Qt would draw them as boxes.

@@ -1,20 +1,74 @@
 #include "linux/session.h"
 
+#include <QtGui/qguiapplication_platform.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdio>
+
 namespace quellin::qt {
 
-Session::Session(x11::X11Platform& x11) : window(x11), connection_(x11.ConnectionFd(), QSocketNotifier::Read) {
-    unavailable = x11.GrabHotkeys();
-    // Where the user looks when a key does nothing: the box it would switch,
-    // also while another window is active.
+void MarkUnavailable(rg_wdzhchk& window, const std::vector<const Hotkey*>& unavailable) {
     window.setAttribute(Qt::WA_AlwaysShowToolTips);
+    for (const Hotkey& hotkey : WRAP_HOTKEYS) window.Box(hotkey.direction).setToolTip({});
     for (const Hotkey* hotkey : unavailable)
         window.Box(hotkey->direction)
             .setToolTip(QString("%1 is held by another program; this box still works.").arg(hotkey->name));
+}
+
+Session::Session(x11::X11Platform& x11)
+    // The pointer query may have read events into Xlib's queue.
+    : watch(x11, window, [this, &x11] { x11.ProcessEvents(false, [this](Direction d) { window.OnHotkey(d); }); }),
+      connection_(x11.ConnectionFd(), QSocketNotifier::Read) {
+    window.WatchWith(watch);
+    // The frame, as the Windows program centres it, when the window manager
+    // tells it before the window is mapped; else the client area alone.
+    const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    window.CentreOn(x11.Monitor(), x11.RequestFrameExtents(window.winId(), native ? native->display() : nullptr));
+    unavailable = x11.GrabHotkeys();
+    MarkUnavailable(window, unavailable);
     QObject::connect(&connection_, &QSocketNotifier::activated,
                      [this, &x11] { x11.ProcessEvents(true, [this](Direction d) { window.OnHotkey(d); }); });
     // What placing the window and grabbing read into Xlib's queue would
     // otherwise wait for the next event to arrive.
     x11.ProcessEvents(false, [this](Direction d) { window.OnHotkey(d); });
+}
+
+namespace {
+
+// The primary monitor as the extension reports it; before it is there, as
+// XWayland's screen says, which is the same in a session without scaling.
+x11::MonitorRect PrimaryArea(const gnome::GnomeShell& shell) {
+    if (shell.Connected()) return {shell.Primary().x, shell.Primary().y, shell.Primary().width, shell.Primary().height};
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect r = screen->geometry();
+    const double scale = screen->devicePixelRatio();
+    return {r.x(), r.y(), static_cast<int>(r.width() * scale), static_cast<int>(r.height() * scale)};
+}
+
+}  // namespace
+
+GnomeSession::GnomeSession(gnome::GnomeShell& shell,
+                           std::function<void(const std::vector<const Hotkey*>&)> onUnavailable)
+    : ticker_(shell) {
+    window.WatchWith(ticker_);
+    window.CentreOn(PrimaryArea(shell), {});
+    // Centred again on the monitor the extension names when it first
+    // answers; later the window stays where the user has put it.
+    shell.OnConnected([this, &shell] {
+        if (!centredByShell_) window.CentreOn(PrimaryArea(shell), {});
+        centredByShell_ = true;
+    });
+    shell.Start(
+        [this](Direction d) { window.OnHotkey(d); }, [this, &shell] { WrapTick(shell, window); },
+        [this, onUnavailable = std::move(onUnavailable)](const std::vector<const Hotkey*>& unavailable) {
+            for (const Hotkey* hotkey : unavailable)
+                std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
+                             hotkey->name);
+            MarkUnavailable(window, unavailable);
+            if (!unavailable.empty() && onUnavailable) onUnavailable(unavailable);
+        },
+        [](const std::string& line) { std::fprintf(stderr, "quellin: %s\n", line.c_str()); });
 }
 
 }  // namespace quellin::qt

@@ -1,5 +1,5 @@
-# Shared shell helpers: Debian packages, a private X display and a private
-# Wine prefix. Sourced by the scripts beside it.
+# Shared shell helpers: Debian packages, a private X display, a private Wine
+# prefix and a private headless GNOME Shell. Sourced by the scripts beside it.
 
 QUELLIN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix
@@ -14,6 +14,10 @@ QUELLIN_PACKAGES+=(dbus-daemon python3-dbus python3-gi fontconfig appstream mmde
 # Wine shows several monitors through Xinerama, whose library it loads at run
 # time and only recommends.
 QUELLIN_PACKAGES+=(libxinerama1)
+# The GNOME edition's suite: a headless GNOME Shell with XWayland, and gdbus
+# and gsettings to talk to it.
+QUELLIN_PACKAGES+=(gnome-shell mutter xwayland dbus dbus-user-session gir1.2-mutter-11 gnome-shell-common
+                   gsettings-desktop-schemas libglib2.0-bin)
 
 # Installs whatever of the packages is missing (needs root, as on CI).
 quellin_deps() {
@@ -186,4 +190,105 @@ for report in reports:
         print(f"SKIPPED {case.get('classname')}.{case.get('name')}: {why}")
 print(f"GoogleTest: {skipped} skipped in {len(reports)} report(s)")
 EOF
+}
+
+# quellin_gnome_shell WxH [WxH] [UUID...]: a headless GNOME Shell 43 (Wayland,
+# with XWayland), one virtual monitor per size, in a private home with a
+# private session bus and system bus; the shell needs a system bus for logind,
+# which this machine does not run. The extensions that quellin_gnome_install
+# put in the home are there; the test probe (tests/e2e/gnome/probe) and the
+# UUIDs given are enabled. Returns once the probe is on the bus, with the
+# session's variables exported: HOME, XDG_*, DBUS_SESSION_BUS_ADDRESS,
+# DBUS_SYSTEM_BUS_ADDRESS, WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (XWayland).
+QUELLIN_PROBE_UUID=quellin-probe@tests.quellin.github.io
+quellin_gnome_shell() {
+    local sizes=() uuids=("$QUELLIN_PROBE_UUID")
+    while [[ "${1:-}" =~ ^[0-9]+x[0-9]+$ ]]; do sizes+=(--virtual-monitor "$1"); shift; done
+    uuids+=("$@")
+    [ -n "${QUELLIN_GNOME:-}" ] || quellin_gnome_home
+    local g=$QUELLIN_GNOME
+    quellin_gnome_install "$QUELLIN_ROOT/tests/e2e/gnome/probe"
+    cat >"$g/system.conf" <<EOT
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$g/system_bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
+</busconfig>
+EOT
+    rm -f "$g/system_bus" "$g/shell.pid" "$g/session.address" "$g/shell.log"
+    dbus-daemon --config-file="$g/system.conf" --nofork --nopidfile >/dev/null 2>&1 &
+    QUELLIN_SYSTEM_BUS_PID=$!
+    for _ in $(seq 50); do [ -S "$g/system_bus" ] && break; sleep 0.1; done
+    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$g/system_bus NO_AT_BRIDGE=1 XDG_SESSION_TYPE=wayland
+    local list
+    list=$(printf "'%s', " "${uuids[@]}")
+    # The settings go to dconf, which needs the session bus: set them inside it.
+    setsid env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- bash -c '
+        echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/session.address"
+        gsettings set org.gnome.shell enabled-extensions "[$2]"
+        echo $$ >"$1/shell.pid"
+        shift 2
+        exec gnome-shell --headless --wayland --wayland-display=wayland-quellin "$@"' \
+        _ "$g" "${list%, }" "${sizes[@]}" >"$g/shell.log" 2>&1 </dev/null &
+    QUELLIN_SESSION_PID=$!
+    export WAYLAND_DISPLAY=wayland-quellin
+    for _ in $(seq 300); do
+        [ -s "$g/session.address" ] && grep -q 'Using public X11 display' "$g/shell.log" && break
+        sleep 0.1
+    done
+    export DBUS_SESSION_BUS_ADDRESS
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$g/session.address" 2>/dev/null)
+    export DISPLAY
+    DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$g/shell.log" | head -1)
+    QUELLIN_SHELL_PID=$(cat "$g/shell.pid" 2>/dev/null)
+    if gdbus wait --session --timeout 30 io.github.quellin.Probe; then
+        # XWayland lets in the clients that present mutter's cookie.
+        export XAUTHORITY
+        XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+        return 0
+    fi
+    echo "GNOME Shell did not start; its log:" >&2
+    tail -20 "$g/shell.log" >&2
+    return 1
+}
+
+# quellin_gnome_home: a private home for the shell, in $QUELLIN_GNOME.
+quellin_gnome_home() {
+    export QUELLIN_GNOME
+    QUELLIN_GNOME=$(mktemp -d /tmp/quellin-gnome.XXXXXX)
+    export HOME=$QUELLIN_GNOME/home XDG_RUNTIME_DIR=$QUELLIN_GNOME/runtime
+    export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/gnome-shell/extensions" "$XDG_CACHE_HOME"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+# quellin_gnome_install DIR: installs the extension in DIR for the user of the
+# private home, under its uuid; the shell finds it at its next start.
+quellin_gnome_install() {
+    local uuid
+    uuid=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["uuid"])' "$1/metadata.json")
+    rm -rf "$XDG_DATA_HOME/gnome-shell/extensions/$uuid"
+    cp -r "$1" "$XDG_DATA_HOME/gnome-shell/extensions/$uuid"
+}
+
+# quellin_gnome_uninstall UUID
+quellin_gnome_uninstall() { rm -rf "$XDG_DATA_HOME/gnome-shell/extensions/$1"; }
+
+# Ends the shell (and its XWayland) and both buses; the home stays for the next start.
+quellin_stop_gnome_shell() {
+    if [ -n "${QUELLIN_SHELL_PID:-}" ]; then
+        kill "$QUELLIN_SHELL_PID" 2>/dev/null
+        for _ in $(seq 100); do kill -0 "$QUELLIN_SHELL_PID" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$QUELLIN_SHELL_PID" 2>/dev/null
+    fi
+    [ -n "${QUELLIN_SESSION_PID:-}" ] && wait "$QUELLIN_SESSION_PID" 2>/dev/null
+    if [ -n "${QUELLIN_SYSTEM_BUS_PID:-}" ]; then
+        kill "$QUELLIN_SYSTEM_BUS_PID" 2>/dev/null
+        wait "$QUELLIN_SYSTEM_BUS_PID" 2>/dev/null
+    fi
+    QUELLIN_SHELL_PID="" QUELLIN_SESSION_PID="" QUELLIN_SYSTEM_BUS_PID=""
+    return 0
 }

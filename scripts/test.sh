@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# suites (one screen, several monitors, device motion, desktops as they are),
-# Windows tests under Wine at two screen sizes, and the end-to-end suites
-# against the real Quellin.exe, on one monitor and on two.
+# suites (one screen, several monitors, device motion, desktops as they are;
+# GNOME on Wayland in a headless GNOME Shell), Windows tests under Wine at two
+# screen sizes, and the end-to-end suites against the real Quellin.exe, on one
+# monitor and on two.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$QUELLIN_ROOT"
@@ -42,6 +43,9 @@ tests/e2e/linux_motion.sh build/linux
 
 echo "== Linux edition end-to-end, desktops as they are"
 tests/e2e/linux_desktops.sh build/linux
+
+echo "== GNOME edition end-to-end"
+tests/e2e/gnome.sh build/linux
 
 echo "== Linux edition soak"
 quellin_xvfb 801x601

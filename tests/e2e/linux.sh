@@ -403,6 +403,10 @@ suite() {
     check "$size X server gone: says so" "1" "$(lines gone 'connection to the X server is gone')"
 }
 
+# on_session_bus CMD...: runs it on a session bus of its own; its output and
+# stderr, not the bus's
+on_session_bus() { dbus-run-session -- bash -c '"$@" 2>&3' _ "$@" 3>&1 2>/dev/null; }
+
 # Without an X display the program says so and ends with exit code 1.
 bad_display() {
     local out code
@@ -414,17 +418,23 @@ bad_display() {
     code=$?
     check "unreachable display: exit code 1" "1" "$code"
     check "unreachable display: one line" "quellin: no X display: cannot open :9999" "$out"
-    out=$(env -u DISPLAY WAYLAND_DISPLAY=wayland-0 "$APP" 2>&1)
+    # A Wayland session that is not GNOME's (its own session bus, no GNOME
+    # Shell on it): one line and exit code 1, with XWayland or without.
+    local not_gnome="quellin: this Wayland session is not GNOME's, and under Wayland only GNOME Shell (with \
+Quellin's extension) lets Quellin see and move the pointer"
+    out=$(on_session_bus env -u DISPLAY WAYLAND_DISPLAY=wayland-0 "$APP")
     code=$?
-    check "Wayland without XWayland: exit code 1" "1 1" "$code $(echo "$out" | grep -c 'no X display')"
+    check "Wayland, not GNOME, without XWayland: exit code 1" "1" "$code"
+    check "Wayland, not GNOME, without XWayland: one line" "$not_gnome" "$out"
+    out=$(on_session_bus env -u DISPLAY -u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland "$APP")
+    check "XDG_SESSION_TYPE=wayland alone counts as Wayland" "1 $not_gnome" "$? $out"
 
     quellin_xvfb 640x480
-    W=640 H=480
-    local win
-    win=$(start_copy wayland WAYLAND_DISPLAY=wayland-0) || { fail "Wayland with XWayland" "no window appeared"; return; }
-    check "Wayland with XWayland: the X11-only line" "1" "$(lines wayland 'only over X11 windows')"
-    "$PROBE" close "$win"
-    check "Wayland with XWayland: exit code 0" "0" "$(exit_code wayland)"
+    out=$(on_session_bus env WAYLAND_DISPLAY=wayland-0 "$APP")
+    code=$?
+    check "Wayland, not GNOME, with XWayland: exit code 1" "1" "$code"
+    check "Wayland, not GNOME, with XWayland: the same line" "$not_gnome" "$out"
+    check "and no window" "" "$(windows)"
     quellin_stop_xvfb
 }
 

@@ -147,7 +147,7 @@ TEST_F(LinuxSoak, TicksAndTogglesLeakNothingAndLoseNothing) {
         }
         const bool settled = Settle([&] {
             return boxes[0]->isChecked() == states[0] && boxes[1]->isChecked() == states[1] &&
-                   Window().wrapWatch.Active() == (states[0] || states[1]);
+                   session->watch.Active() == (states[0] || states[1]);
         });
         lost += !settled;
         return settled;
@@ -189,7 +189,7 @@ TEST_F(LinuxSoak, TicksAndTogglesLeakNothingAndLoseNothing) {
     EXPECT_TRUE(states[0] && states[1]);
     EXPECT_TRUE(boxes[0]->isChecked());
     EXPECT_TRUE(boxes[1]->isChecked());
-    EXPECT_TRUE(Window().wrapWatch.Active());
+    EXPECT_TRUE(session->watch.Active());
 
     ticks(1000);
     Settle([] { return false; });

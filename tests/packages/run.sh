@@ -12,7 +12,7 @@ cd "$QUELLIN_ROOT"
 WORK=$(mktemp -d /tmp/quellin-packages.XXXXXX)
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-cleanup() { quellin_stop_xvfb; rm -rf "$WORK"; }
+cleanup() { quellin_stop_xvfb; quellin_stop_gnome_shell; rm -rf "$WORK" "${QUELLIN_GNOME:-/nonexistent}"; }
 trap cleanup EXIT
 
 echo "== the .deb"
@@ -23,16 +23,19 @@ check "package name" "quellin" "$(field Package)"
 check "version" "1.1" "$(field Version)"
 check "architecture" "$(dpkg --print-architecture)" "$(field Architecture)"
 depends=$(field Depends)
-for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libx11-6 libxrandr2; do
+for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libx11-6 libxrandr2; do
     check "Depends names $lib (computed from the libraries)" "1" "$(echo "$depends" | tr ',' '\n' | grep -c "^ *$lib\b")"
 done
 check "Depends names libqt6dbus6 (the desktop notification)" "1" "$(echo "$depends" | tr ',' '\n' | grep -c '^ *libqt6dbus6\b')"
 check "Recommends a font with the box texts' characters" "fonts-noto-cjk | fonts-wqy-microhei" "$(field Recommends)"
+check "Depends on nothing of GNOME's: the extension is inert without GNOME Shell" "0" \
+    "$(echo "$depends" | tr ',' '\n' | grep -ciE 'gnome|mutter|gjs')"
 check "description: the summary line" "let the mouse pointer pass through the screen edges" "$(field Description | head -1)"
 check "description: one paragraph below it" "0 1" \
     "$(field Description | tail -n +2 | grep -c '^ *\.$') $(($(field Description | tail -n +2 | wc -l) >= 3))"
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
-expected=$(printf '%s\n' ./usr/bin/quellin ./usr/share/applications/quellin.desktop \
+ext=./usr/share/gnome-shell/extensions/quellin@quellin.github.io
+expected=$(printf '%s\n' ./usr/bin/quellin ./usr/share/applications/quellin.desktop "$ext/metadata.json" "$ext/extension.js" \
     ./usr/share/doc/quellin/LICENSE ./usr/share/doc/quellin/changelog.gz ./usr/share/doc/quellin/copyright \
     ./usr/share/man/man1/quellin.1.gz \
     ./usr/share/metainfo/io.github.quellin.quellin.metainfo.xml \
@@ -75,6 +78,11 @@ check "AppStream: the screenshot is the repository's $shot, at its size" "1 $(id
     "$([ -f "$shot" ] && echo 1) $(sed -n 's:.*<image[^>]*width="\([0-9]*\)" height="\([0-9]*\)".*:\1 \2:p' "$metainfo")"
 check "AppStream: describes both hotkeys" "2" "$(grep -cE '<li>Ctrl\+F[12]' "$metainfo")"
 check "man page names both hotkeys" "2" "$(zcat "$root/usr/share/man/man1/quellin.1.gz" | grep -cE '^\.B Ctrl\+F[12]$')"
+check "man page says how to enable the GNOME extension" "1" \
+    "$(zcat "$root/usr/share/man/man1/quellin.1.gz" | grep -c 'gnome-extensions enable quellin@quellin.github.io')"
+check "the packaged extension is the one in gnome/, for GNOME Shell 43" "1 43" \
+    "$(cmp -s "$root/$ext/extension.js" gnome/extension.js && echo 1) \
+$(python3 -c 'import json, sys; print(*json.load(open(sys.argv[1]))["shell-version"])' "$root/$ext/metadata.json")"
 check "the binary is stripped" "0" "$(readelf -S "$root/usr/bin/quellin" | grep -c '\.symtab\|\.debug')"
 apt-get install -s "./$deb" >"$WORK/apt.txt" 2>&1
 check "apt-get can install it here (simulated)" "1" "$(grep -c '^Inst quellin ' "$WORK/apt.txt")"
@@ -114,6 +122,38 @@ wait "$app_pid"
 check "closed: exit code 0" "0" "$?"
 check "nothing on stderr" "" "$(cat "$WORK/err")"
 quellin_stop_xvfb
+
+# The packaged extension in a GNOME session: GNOME Shell loads it from the
+# package's folder, and the installed program uses it.
+saved_home=$HOME saved_runtime=$XDG_RUNTIME_DIR
+quellin_gnome_home
+export XDG_DATA_DIRS=$root/usr/share:/usr/share
+if quellin_gnome_shell 800x600 quellin@quellin.github.io; then
+    state=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.GetExtensionInfo quellin@quellin.github.io)
+    check "GNOME Shell runs the packaged extension, from the package's folder" "1 1" \
+        "$(echo "$state" | grep -c "'state': <1") $(echo "$state" | grep -c "$root/usr/share/gnome-shell/extensions")"
+    "$app" 2>"$WORK/err.gnome" &
+    app_pid=$!
+    held=""
+    for _ in $(seq 50); do
+        held=$(gdbus call --session --dest io.github.quellin.Probe --object-path /io/github/quellin/Probe \
+            --method io.github.quellin.Probe.AcceleratorFree '<Control>F1')
+        [ "$held" = "(false,)" ] && break
+        sleep 0.1
+    done
+    check "under GNOME on Wayland the installed program holds Ctrl+F1 through it" "(false,)" "$held"
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null
+    check "and says nothing on stderr" "" "$(cat "$WORK/err.gnome")"
+else
+    fail "GNOME Shell with the packaged extension" "the shell did not start"
+fi
+quellin_stop_gnome_shell
+rm -rf "$QUELLIN_GNOME"
+unset XDG_DATA_DIRS XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME QUELLIN_GNOME DBUS_SESSION_BUS_ADDRESS \
+    DBUS_SYSTEM_BUS_ADDRESS WAYLAND_DISPLAY XDG_SESSION_TYPE XAUTHORITY DISPLAY
+export HOME=$saved_home XDG_RUNTIME_DIR=$saved_runtime
 
 echo "== the Windows release archive"
 scripts/package.sh windows "$WORK/windows-a" >/dev/null

@@ -1,0 +1,272 @@
+// Quellin's platform inside GNOME Shell. Under Wayland only the compositor
+// sees and moves the pointer, so the program asks this extension over the
+// session bus: the monitors, the pointer, a warp, and two key grabs. It is
+// told, not polled: an Edge signal when the pointer is on or pushed against
+// an edge pixel of the primary monitor (the cursor tracker reports every
+// motion, also a push that the screen's edge stops), a Hotkey signal for a
+// grabbed combination. All of it exists only while the program holds its
+// bus name and has asked for it; when the program goes, so does everything.
+/* exported init */
+const {Clutter, Gio, GLib, Meta, Shell} = imports.gi;
+const Main = imports.ui.main;
+
+const BUS_NAME = 'io.github.quellin.Shell';
+const OBJECT_PATH = '/io/github/quellin/Shell';
+const INTERFACE = 'io.github.quellin.Shell';
+const PROGRAM = 'io.github.quellin.Quellin';
+const HOTKEY_MODES = Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP;
+
+const IFACE_XML = `<node><interface name="${INTERFACE}">
+  <method name="GetMonitors">
+    <arg name="monitors" type="a(iiii)" direction="out"/><arg name="primary" type="i" direction="out"/>
+  </method>
+  <method name="GetPointer"><arg name="x" type="i" direction="out"/><arg name="y" type="i" direction="out"/></method>
+  <method name="Warp"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="Watch"><arg name="on" type="b" direction="in"/></method>
+  <method name="GrabHotkeys">
+    <arg name="accelerators" type="as" direction="in"/><arg name="grabbed" type="ab" direction="out"/>
+  </method>
+  <signal name="Edge"><arg name="x" type="i"/><arg name="y" type="i"/></signal>
+  <signal name="Hotkey"><arg name="index" type="u"/></signal>
+  <signal name="MonitorsChanged"><arg name="monitors" type="a(iiii)"/><arg name="primary" type="i"/></signal>
+</interface></node>`;
+
+// Whatever goes wrong in here stays in here: it is logged, and the shell's
+// loop never sees it.
+function guard(fn) {
+    return (...args) => {
+        try {
+            return fn(...args);
+        } catch (e) {
+            logError(e, 'Quellin extension');
+            return undefined;
+        }
+    };
+}
+
+function monitors() {
+    const list = [];
+    for (let i = 0; i < global.display.get_n_monitors(); i++) {
+        const r = global.display.get_monitor_geometry(i);
+        list.push([r.x, r.y, r.width, r.height]);
+    }
+    return [list, global.display.get_primary_monitor()];
+}
+
+// One connected program: its cursor watch and grabs.
+//
+// No pointer barriers: mutter 43 keeps a pointer that a barrier has held on
+// the barrier's line even as it moves away from it (a pointer pushed against
+// the top and then moved down and left stays on the top row), and a released
+// barrier stops reporting. The cursor tracker sees every push as well.
+class Client {
+    constructor(service, name) {
+        this._service = service;
+        this.name = name;
+        this._tracker = null;
+        this._trackerId = 0;
+        this._primary = null;
+        this._actions = new Map();  // grab action -> index in the program's list
+        this._last = null;  // the last Edge sent, until the pointer is warped or watched anew
+    }
+
+    emit(signal, signature, values) {
+        Gio.DBus.session.emit_signal(this.name, OBJECT_PATH, INTERFACE, signal,
+            new GLib.Variant(signature, values));
+    }
+
+    // (x, y) as whole pixels when it lies on an edge column or row of the
+    // primary monitor, else null.
+    _edgePixel(x, y) {
+        if (!this._primary)
+            return null;
+        const [px, py, w, h] = this._primary;
+        x = Math.floor(x);
+        y = Math.floor(y);
+        // The engine's own tests, equalities and nothing else: a pointer on
+        // another monitor that lies on the primary's edge column or row is
+        // the engine's to move as well.
+        const onEdge = x === px || x === px + w - 1 || y === py || y === py + h - 1;
+        return onEdge ? [x, y] : null;
+    }
+
+    // Tells the program of a pointer on an edge pixel; the same position
+    // again only after a warp or a new watch, so that a pointer pressed
+    // against an edge whose direction is off costs no messages.
+    edge(x, y) {
+        const pixel = this._edgePixel(x, y);
+        if (!pixel || (this._last && this._last[0] === pixel[0] && this._last[1] === pixel[1]))
+            return;
+        this._last = pixel;
+        this.emit('Edge', '(ii)', pixel);
+    }
+
+    warp(x, y) {
+        this._last = null;
+        Clutter.get_default_backend().get_default_seat().warp_pointer(x, y);
+    }
+
+    // Each motion costs one pointer reading and a few comparisons: the
+    // primary monitor is read here, and again when the monitors change.
+    watch(on) {
+        this._unwatchCursor();
+        this._last = null;
+        if (!on)
+            return;
+        const [list, primary] = monitors();
+        this._primary = list[primary] ?? null;
+        this._tracker = Meta.CursorTracker.get_for_display(global.display);
+        this._trackerId = this._tracker.connect('position-invalidated', guard(() => {
+            const [x, y] = global.get_pointer();
+            this.edge(x, y);
+        }));
+        // A pointer already resting on an edge is reported at once.
+        const [x, y] = global.get_pointer();
+        this.edge(x, y);
+    }
+
+    watching() {
+        return this._tracker !== null;
+    }
+
+    _unwatchCursor() {
+        if (this._tracker)
+            this._tracker.disconnect(this._trackerId);
+        this._tracker = null;
+    }
+
+    grab(accelerators) {
+        this.ungrab();
+        return accelerators.map((accelerator, index) => {
+            const action = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
+            if (action === Meta.KeyBindingAction.NONE)
+                return false;
+            this._actions.set(action, index);
+            Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action), HOTKEY_MODES);
+            return true;
+        });
+    }
+
+    ungrab() {
+        for (const action of this._actions.keys()) {
+            Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action), Shell.ActionMode.NONE);
+            global.display.ungrab_accelerator(action);
+        }
+        this._actions.clear();
+    }
+
+    hotkey(action) {
+        const index = this._actions.get(action);
+        if (index !== undefined)
+            this.emit('Hotkey', '(u)', [index]);
+    }
+
+    destroy() {
+        this.watch(false);
+        this.ungrab();
+    }
+}
+
+class Service {
+    constructor() {
+        this.client = null;
+        this._object = Gio.DBusExportedObject.wrapJSObject(IFACE_XML, this);
+        this._object.export(Gio.DBus.session, OBJECT_PATH);
+        this._signals = [
+            [Main.layoutManager, Main.layoutManager.connect('monitors-changed', guard(() => this._monitorsChanged()))],
+            [global.display, global.display.connect('accelerator-activated',
+                guard((display, action) => this.client?.hotkey(action)))],
+        ];
+        this._watch = Gio.bus_watch_name_on_connection(Gio.DBus.session, PROGRAM, Gio.BusNameWatcherFlags.NONE,
+            guard((connection, name, owner) => this._attach(owner)), guard(() => this._detach()));
+        this._name = Gio.bus_own_name_on_connection(Gio.DBus.session, BUS_NAME, Gio.BusNameOwnerFlags.NONE,
+            null, null);
+    }
+
+    _attach(owner) {
+        this._detach();
+        this.client = new Client(this, owner);
+    }
+
+    _detach() {
+        this.client?.destroy();
+        this.client = null;
+    }
+
+    _monitorsChanged() {
+        if (!this.client)
+            return;
+        if (this.client.watching())
+            this.client.watch(true);
+        this.client.emit('MonitorsChanged', '(a(iiii)i)', monitors());
+    }
+
+    // Each method answers an error, never throws; all but the two readings
+    // are the program's alone.
+    _method(name, invocation, ownOnly, fn) {
+        try {
+            if (ownOnly && (!this.client || invocation.get_sender() !== this.client.name)) {
+                invocation.return_dbus_error(`${INTERFACE}.Error.NotProgram`,
+                    `${name} is for the program that owns ${PROGRAM}`);
+                return;
+            }
+            invocation.return_value(fn());
+        } catch (e) {
+            logError(e, 'Quellin extension');
+            invocation.return_dbus_error(`${INTERFACE}.Error.Failed`, `${e}`);
+        }
+    }
+
+    GetMonitorsAsync(params, invocation) {
+        this._method('GetMonitors', invocation, false, () => new GLib.Variant('(a(iiii)i)', monitors()));
+    }
+
+    GetPointerAsync(params, invocation) {
+        this._method('GetPointer', invocation, false, () => {
+            const [x, y] = global.get_pointer();
+            return new GLib.Variant('(ii)', [x, y]);
+        });
+    }
+
+    WarpAsync([x, y], invocation) {
+        this._method('Warp', invocation, true, () => {
+            this.client.warp(x, y);
+            return null;
+        });
+    }
+
+    WatchAsync([on], invocation) {
+        this._method('Watch', invocation, true, () => {
+            this.client.watch(on);
+            return null;
+        });
+    }
+
+    GrabHotkeysAsync([accelerators], invocation) {
+        this._method('GrabHotkeys', invocation, true, () => new GLib.Variant('(ab)', [this.client.grab(accelerators)]));
+    }
+
+    destroy() {
+        this._detach();
+        Gio.bus_unown_name(this._name);
+        Gio.bus_unwatch_name(this._watch);
+        for (const [object, id] of this._signals)
+            object.disconnect(id);
+        this._object.unexport();
+    }
+}
+
+class Extension {
+    enable() {
+        this._service = new Service();
+    }
+
+    disable() {
+        this._service?.destroy();
+        this._service = null;
+    }
+}
+
+function init() {
+    return new Extension();
+}

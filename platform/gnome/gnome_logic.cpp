@@ -1,0 +1,62 @@
+#include "platform/gnome/gnome_logic.h"
+
+#include <cstring>
+
+namespace quellin::gnome {
+
+bool IsWayland(const char* waylandDisplay, const char* sessionType) noexcept {
+    return (waylandDisplay && *waylandDisplay) || (sessionType && !std::strcmp(sessionType, "wayland"));
+}
+
+Session ChooseSession(const SessionFacts& facts) noexcept {
+    if (!facts.wayland) return Session::X11;
+    if (!facts.gnomeShell) return Session::OtherWayland;
+    if (facts.extensionOnBus) return Session::Gnome;
+    switch (facts.extensionState) {
+        case 0:
+            return Session::GnomeNoExtension;
+        case EXTENSION_DISABLED:
+        case EXTENSION_INITIALIZED:
+            return Session::GnomeNotEnabled;
+        default:
+            // Enabled but not on the bus is an extension that failed.
+            return Session::GnomeBroken;
+    }
+}
+
+std::string SessionMessage(Session session, int extensionState) {
+    const std::string uuid = EXTENSION_UUID;
+    switch (session) {
+        case Session::OtherWayland:
+            return "this Wayland session is not GNOME's, and under Wayland only GNOME Shell (with Quellin's "
+                   "extension) lets Quellin see and move the pointer";
+        case Session::GnomeNoExtension:
+            return "GNOME Shell has no extension " + uuid +
+                   ": install Quellin's package, log out and in again, then run gnome-extensions enable " + uuid;
+        case Session::GnomeNotEnabled:
+            return "the GNOME Shell extension " + uuid + " is not enabled; enable it with: gnome-extensions enable " +
+                   uuid;
+        case Session::GnomeBroken:
+            return "the GNOME Shell extension " + uuid + " cannot run here (its state is " +
+                   std::to_string(extensionState) + "; gnome-extensions info " + uuid + " says why)";
+        case Session::X11:
+        case Session::Gnome:
+            break;
+    }
+    return {};
+}
+
+Rect PrimaryMonitor(const std::vector<Rect>& monitors, int primary) noexcept {
+    if (primary < 0 || static_cast<std::size_t>(primary) >= monitors.size()) return {};
+    return monitors[static_cast<std::size_t>(primary)];
+}
+
+bool AnyMonitorAt(const std::vector<Rect>& monitors, Point stage) noexcept {
+    for (const Rect& m : monitors)
+        if (stage.x >= m.x && stage.x < m.x + m.width && stage.y >= m.y && stage.y < m.y + m.height) return true;
+    return false;
+}
+
+std::string Accelerator(int functionKey) { return "<Control>F" + std::to_string(functionKey); }
+
+}  // namespace quellin::gnome

@@ -1,0 +1,94 @@
+// The engine's desktop and the two hotkeys under GNOME on Wayland, where
+// only the compositor sees the pointer: a client of Quellin's GNOME Shell
+// extension (gnome/) on the session bus. Nothing is polled: while the edges
+// are watched, the extension sends an Edge whenever the pointer is on or
+// pushed against an edge pixel of the primary monitor, and during the call
+// that handles it the pointer reads as the position the signal carries.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gnome/gnome_logic.h"
+#include "platform/platform.h"
+
+namespace quellin::gnome {
+
+class GnomeShell final : public QObject, public Desktop {
+    Q_OBJECT
+
+public:
+    // What the session bus says of GNOME Shell and the extension. Needs the
+    // Qt application object.
+    static SessionFacts ReadSession(bool wayland);
+
+    explicit GnomeShell(QDBusConnection bus);
+
+    // Takes the program's bus name, which the extension serves; false when
+    // another program holds it.
+    bool Claim();
+
+    // Ctrl with each hotkey's function key, grabbed whenever the extension is
+    // there; a press is reported by its direction, and the hotkeys the shell
+    // refuses (another program holds them) each time the extension has
+    // answered the grab. Each Edge calls onEdge, in which the pointer reads
+    // as the Edge's position. Lines for the user (the extension gone or back)
+    // go to onNotice.
+    void Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
+               std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
+               std::function<void(const std::string&)> onNotice);
+
+    // The extension has answered: its monitors are known and it watches as asked.
+    bool Connected() const noexcept { return connected_; }
+    // Called whenever the extension has answered, as Connected becomes true.
+    void OnConnected(std::function<void()> onConnected) { onConnected_ = std::move(onConnected); }
+    const Rect& Primary() const noexcept { return primary_; }
+
+    // The sample of the Edge being handled; outside one, a fresh reading.
+    bool ReadPointer(Point& position) noexcept override;
+    void MovePointer(Point to) noexcept override;
+    int PrimaryWidth() noexcept override { return primary_.width; }
+    int PrimaryHeight() noexcept override { return primary_.height; }
+    bool MonitorAt(Point pixel) noexcept override { return AnyMonitorAt(monitors_, ToStage(pixel, primary_)); }
+
+    // While on, the extension watches the edges (also across its going and
+    // coming back).
+    void WatchEdges(bool on) noexcept;
+
+private slots:
+    void OnEdge(const QDBusMessage& message);
+    void OnHotkey(const QDBusMessage& message);
+    void OnMonitorsChanged(const QDBusMessage& message);
+    void OnShellAppeared();
+    void OnShellGone();
+
+private:
+    QDBusMessage Call(const char* method, const QList<QVariant>& arguments = {});
+    void Send(const char* method, const QList<QVariant>& arguments);
+    void Connect();
+    void ReadMonitors(const QDBusMessage& reply);
+
+    QDBusConnection bus_;
+    QDBusServiceWatcher watcher_;
+    bool connected_ = false;
+    unsigned generation_ = 0;  // of the extension's appearances
+    std::function<void()> onConnected_;
+    bool announce_ = false;  // that the extension is back, once it answers
+    bool watching_ = false;
+    std::vector<Rect> monitors_;
+    Rect primary_;
+    bool haveSample_ = false;
+    Point sample_;
+    std::function<void(Direction)> onHotkey_;
+    std::function<void()> onEdge_;
+    std::function<void(const std::vector<const Hotkey*>&)> onUnavailable_;
+    std::function<void(const std::string&)> onNotice_;
+};
+
+}  // namespace quellin::gnome

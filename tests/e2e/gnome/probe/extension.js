@@ -1,0 +1,136 @@
+// The end-to-end suites' eyes inside the compositor, as x11_probe is on X11:
+// what a user would see (where the pointer is, which windows there are,
+// whether a key combination is free), read here and not through the
+// extension under test. Also breaks shell calls on request, to see the
+// extension under test survive them. Test code only; never installed.
+/* exported init */
+const {Gio, Meta, Shell} = imports.gi;
+const Main = imports.ui.main;
+
+const IFACE = `<node><interface name="io.github.quellin.Probe">
+  <method name="Pointer"><arg type="i" direction="out"/><arg type="i" direction="out"/></method>
+  <method name="AcceleratorFree"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
+  <method name="Windows"><arg type="a(sbbiiii)" direction="out"/></method>
+  <method name="Break"><arg type="s" direction="in"/><arg type="b" direction="in"/></method>
+  <method name="Hold"><arg type="s" direction="in"/><arg type="b" direction="in"/><arg type="b" direction="out"/></method>
+  <method name="Screenshot"><arg type="s" direction="in"/></method>
+</interface></node>`;
+
+class Probe {
+    constructor() {
+        this._saved = new Map();
+        this._held = new Map();
+    }
+
+    Pointer() {
+        const [x, y] = global.get_pointer();
+        return [x, y];
+    }
+
+    // Free when nobody holds it: then our own grab succeeds, and is undone.
+    AcceleratorFree(accelerator) {
+        const action = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
+        if (action === Meta.KeyBindingAction.NONE)
+            return false;
+        global.display.ungrab_accelerator(action);
+        return true;
+    }
+
+    // Holds the key combination (or lets it go) as another program would;
+    // false when it could not be had.
+    Hold(accelerator, on) {
+        if (on && !this._held.has(accelerator)) {
+            const action = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
+            if (action === Meta.KeyBindingAction.NONE)
+                return false;
+            this._held.set(accelerator, action);
+        } else if (!on && this._held.has(accelerator)) {
+            global.display.ungrab_accelerator(this._held.get(accelerator));
+            this._held.delete(accelerator);
+        }
+        return true;
+    }
+
+    // Title, above, X11 (not Wayland), and the frame.
+    Windows() {
+        return global.display.list_all_windows().map(w => {
+            const r = w.get_frame_rect();
+            return [w.get_title() ?? '', w.is_above(), w.get_client_type() === Meta.WindowClientType.X11,
+                r.x, r.y, r.width, r.height];
+        });
+    }
+
+    // Makes a shell call throw (or work again): "pointer" is global.get_pointer,
+    // "grab" global.display.grab_accelerator, "monitors" global.display.get_n_monitors.
+    Break(what, broken) {
+        const targets = {
+            pointer: [global, 'get_pointer'],
+            grab: [global.display, 'grab_accelerator'],
+            monitors: [global.display, 'get_n_monitors'],
+        };
+        if (!(what in targets))
+            throw new Error(`nothing to break called ${what}`);
+        const [object, name] = targets[what];
+        if (broken && !this._saved.has(what)) {
+            this._saved.set(what, object[name]);
+            object[name] = () => {
+                throw new Error(`probe broke ${name}`);
+            };
+        } else if (!broken && this._saved.has(what)) {
+            delete object[name];
+            this._saved.delete(what);
+        }
+    }
+
+    ScreenshotAsync([path], invocation) {
+        const file = Gio.File.new_for_path(path);
+        const stream = file.replace(null, false, Gio.FileCreateFlags.NONE, null);
+        new Shell.Screenshot().screenshot(false, stream, (o, res) => {
+            try {
+                o.screenshot_finish(res);
+                stream.close(null);
+                invocation.return_value(null);
+            } catch (e) {
+                invocation.return_dbus_error('io.github.quellin.Probe.Error', `${e}`);
+            }
+        });
+    }
+}
+
+class Extension {
+    enable() {
+        this._probe = new Probe();
+        this._object = Gio.DBusExportedObject.wrapJSObject(IFACE, this._probe);
+        this._object.export(Gio.DBus.session, '/io/github/quellin/Probe');
+        // The shell opens on the overview; the tests want the desktop, as a
+        // user who has started working sees it. The name is taken after
+        // that, so that whoever waits for it finds the shell ready.
+        const own = () => {
+            Main.overview.hide();
+            this._name = Gio.bus_own_name_on_connection(Gio.DBus.session, 'io.github.quellin.Probe',
+                Gio.BusNameOwnerFlags.NONE, null, null);
+        };
+        if (Main.layoutManager._startingUp)
+            this._startup = Main.layoutManager.connect('startup-complete', own);
+        else
+            own();
+    }
+
+    disable() {
+        for (const what of ['pointer', 'grab', 'monitors'])
+            this._probe.Break(what, false);
+        for (const accelerator of [...this._probe._held.keys()])
+            this._probe.Hold(accelerator, false);
+        if (this._startup)
+            Main.layoutManager.disconnect(this._startup);
+        if (this._name)
+            Gio.bus_unown_name(this._name);
+        this._object.unexport();
+        this._object = null;
+        this._probe = null;
+    }
+}
+
+function init() {
+    return new Extension();
+}

@@ -1,0 +1,102 @@
+// The GNOME platform's own decisions: which platform a session gets and what
+// the user is told, the primary monitor among those the extension reports,
+// stage and monitor coordinates, and the accelerators it grabs.
+#include "platform/gnome/gnome_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quellin::gnome {
+namespace {
+
+struct SessionCase {
+    const char* name;
+    SessionFacts facts;
+    Session expected;
+};
+
+TEST(ChooseSession, GnomeWithItsExtensionElseOneLineElseX11) {
+    const SessionCase cases[] = {
+        {"x11_desktop", {false, false, false, 0}, Session::X11},
+        {"gnome_on_x11", {false, true, true, EXTENSION_ENABLED}, Session::X11},
+        {"wayland_not_gnome", {true, false, false, 0}, Session::OtherWayland},
+        {"gnome_with_the_extension", {true, true, true, EXTENSION_ENABLED}, Session::Gnome},
+        {"on_the_bus_whatever_the_state_says", {true, true, true, 0}, Session::Gnome},
+        {"gnome_without_it", {true, true, false, 0}, Session::GnomeNoExtension},
+        {"installed_disabled", {true, true, false, EXTENSION_DISABLED}, Session::GnomeNotEnabled},
+        {"installed_never_enabled", {true, true, false, EXTENSION_INITIALIZED}, Session::GnomeNotEnabled},
+        {"enabled_but_not_on_the_bus", {true, true, false, EXTENSION_ENABLED}, Session::GnomeBroken},
+        {"error", {true, true, false, 3}, Session::GnomeBroken},
+        {"out_of_date", {true, true, false, 4}, Session::GnomeBroken},
+    };
+    for (const SessionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChooseSession(c.facts), c.expected);
+    }
+}
+
+TEST(IsWayland, EitherVariableSaysSo) {
+    EXPECT_FALSE(IsWayland(nullptr, nullptr));
+    EXPECT_FALSE(IsWayland("", "x11"));
+    EXPECT_FALSE(IsWayland(nullptr, "tty"));
+    EXPECT_TRUE(IsWayland("wayland-0", nullptr));
+    EXPECT_TRUE(IsWayland("wayland-0", "x11"));
+    EXPECT_TRUE(IsWayland(nullptr, "wayland"));
+    EXPECT_TRUE(IsWayland("", "wayland"));
+}
+
+TEST(SessionMessage, OneLineSayingWhatToDo) {
+    const std::string enable = std::string("gnome-extensions enable ") + EXTENSION_UUID;
+    for (Session s : {Session::GnomeNoExtension, Session::GnomeNotEnabled}) {
+        const std::string m = SessionMessage(s, 0);
+        EXPECT_NE(m.find(enable), std::string::npos) << m;
+        EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+    EXPECT_NE(SessionMessage(Session::GnomeNoExtension, 0).find("install"), std::string::npos);
+    EXPECT_NE(SessionMessage(Session::GnomeBroken, 4).find("state is 4"), std::string::npos);
+    EXPECT_NE(SessionMessage(Session::OtherWayland, 0).find("not GNOME"), std::string::npos);
+    EXPECT_EQ(SessionMessage(Session::X11, 0), "");
+    EXPECT_EQ(SessionMessage(Session::Gnome, 0), "");
+}
+
+TEST(PrimaryMonitor, TheOneAtTheIndexElseAnEmptyScreen) {
+    const std::vector<Rect> monitors{{0, 0, 800, 600}, {800, 0, 640, 480}};
+    const Rect second = PrimaryMonitor(monitors, 1);
+    EXPECT_EQ(second.x, 800);
+    EXPECT_EQ(second.width, 640);
+    EXPECT_EQ(second.height, 480);
+    for (int bad : {-1, 2}) {
+        SCOPED_TRACE(bad);
+        const Rect none = PrimaryMonitor(monitors, bad);
+        EXPECT_EQ(none.width, 0);
+        EXPECT_EQ(none.height, 0);
+    }
+    EXPECT_EQ(PrimaryMonitor({}, 0).width, 0);
+}
+
+TEST(StageCoordinates, TheEngineSeesThePrimaryMonitorFromItsOrigin) {
+    const Rect primary{800, 100, 640, 480};
+    const struct {
+        Point stage;
+        Point onMonitor;
+    } cases[] = {{{800, 100}, {0, 0}}, {{1439, 579}, {639, 479}}, {{0, 300}, {-800, 200}}};
+    for (const auto& c : cases) {
+        const Point m = ToMonitor(c.stage, primary);
+        EXPECT_EQ(m.x, c.onMonitor.x);
+        EXPECT_EQ(m.y, c.onMonitor.y);
+        const Point back = ToStage(m, primary);
+        EXPECT_EQ(back.x, c.stage.x);
+        EXPECT_EQ(back.y, c.stage.y);
+    }
+}
+
+TEST(Accelerator, ControlAndTheFunctionKey) {
+    EXPECT_EQ(Accelerator(1), "<Control>F1");
+    EXPECT_EQ(Accelerator(2), "<Control>F2");
+    EXPECT_EQ(Accelerator(12), "<Control>F12");
+}
+
+}  // namespace
+}  // namespace quellin::gnome
