@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "linux/lifetime.h"
 #include "linux/notice.h"
@@ -75,7 +76,8 @@ int NoXWayland(char* program) {
 
 // Under Wayland: GNOME Shell with the extension (enabled, or to be enabled
 // while the window waits), or one line and exit code 1.
-int RunGnome(QApplication& app) {
+// x11, open on XWayland, is wanted only for the window's frame.
+int RunGnome(QApplication& app, std::unique_ptr<quellin::x11::X11Platform> x11) {
     using namespace quellin;
     const gnome::SessionFacts facts = gnome::GnomeShell::ReadSession(true);
     const gnome::Session session = gnome::ChooseSession(facts);
@@ -89,10 +91,12 @@ int RunGnome(QApplication& app) {
         std::fputs("quellin: another Quellin is already running in this session\n", stderr);
         return 1;
     }
-    qt::GnomeSession running(shell, [](const std::vector<const Hotkey*>& unavailable) {
+    qt::GnomeSession running(shell, x11.get(), [](const std::vector<const Hotkey*>& unavailable) {
         // Once the loop runs, so that the window never waits for the bus.
         QTimer::singleShot(0, [names = Names(unavailable)] { qt::NotifyUnavailable(names); });
     });
+    // Nobody would read its events.
+    x11.reset();
     if (session == gnome::Session::GnomeNotEnabled) {
         std::fprintf(stderr, "quellin: %s\n", message.c_str());
         QTimer::singleShot(0, [] {
@@ -132,8 +136,8 @@ int main(int argc, char** argv) {
         std::fputs("quellin: no X display: DISPLAY is not set\n", stderr);
         return 1;
     }
-    x11::X11Platform x11;
-    if (!x11.Open(nullptr)) {
+    auto x11 = std::make_unique<x11::X11Platform>();
+    if (!x11->Open(nullptr)) {
         std::fprintf(stderr, "quellin: no X display: cannot open %s\n", std::getenv("DISPLAY"));
         return 1;
     }
@@ -154,13 +158,13 @@ int main(int argc, char** argv) {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/quellin-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
-    x11.InstallErrorHandlers();
+    x11->InstallErrorHandlers();
     qt::NeverRestart();
     endOnSignals.Watch();
-    if (wayland) return RunGnome(app);
+    if (wayland) return RunGnome(app, std::move(x11));
 
-    x11.onHotkeyLost = SayUnavailable;
-    qt::Session session(x11);
+    x11->onHotkeyLost = SayUnavailable;
+    qt::Session session(*x11);
     for (const Hotkey* hotkey : session.unavailable) SayUnavailable(*hotkey);
     const QStringList unavailable = Names(session.unavailable);
     SayMissingGlyphs(session.window);

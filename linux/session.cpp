@@ -16,15 +16,24 @@ void MarkUnavailable(rg_wdzhchk& window, const std::vector<const Hotkey*>& unava
             .setToolTip(QString("%1 is held by another program; this box still works.").arg(hotkey->name));
 }
 
+namespace {
+
+// The frame, as the Windows program centres it, when the window manager
+// tells it before the window is mapped; else none, and the client area is
+// centred.
+x11::FrameExtents FrameOf(rg_wdzhchk& window, x11::X11Platform& x11) {
+    const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11.RequestFrameExtents(window.winId(), native ? native->display() : nullptr);
+}
+
+}  // namespace
+
 Session::Session(x11::X11Platform& x11)
     // The pointer query may have read events into Xlib's queue.
     : watch(x11, window, [this, &x11] { x11.ProcessEvents(false, [this](Direction d) { window.OnHotkey(d); }); }),
       connection_(x11.ConnectionFd(), QSocketNotifier::Read) {
     window.WatchWith(watch);
-    // The frame, as the Windows program centres it, when the window manager
-    // tells it before the window is mapped; else the client area alone.
-    const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    window.CentreOn(x11.Monitor(), x11.RequestFrameExtents(window.winId(), native ? native->display() : nullptr));
+    window.CentreOn(x11.Monitor(), FrameOf(window, x11));
     unavailable = x11.GrabHotkeys();
     MarkUnavailable(window, unavailable);
     QObject::connect(&connection_, &QSocketNotifier::activated,
@@ -48,15 +57,16 @@ x11::MonitorRect PrimaryArea(const gnome::GnomeShell& shell) {
 
 }  // namespace
 
-GnomeSession::GnomeSession(gnome::GnomeShell& shell,
+GnomeSession::GnomeSession(gnome::GnomeShell& shell, x11::X11Platform* x11,
                            std::function<void(const std::vector<const Hotkey*>&)> onUnavailable)
     : ticker_(shell) {
     window.WatchWith(ticker_);
-    window.CentreOn(PrimaryArea(shell), {});
+    if (x11) frame_ = FrameOf(window, *x11);
+    window.CentreOn(PrimaryArea(shell), frame_);
     // Centred again on the monitor the extension names when it first
     // answers; later the window stays where the user has put it.
     shell.OnConnected([this, &shell] {
-        if (!centredByShell_) window.CentreOn(PrimaryArea(shell), {});
+        if (!centredByShell_) window.CentreOn(PrimaryArea(shell), frame_);
         centredByShell_ = true;
     });
     shell.Start(

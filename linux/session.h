@@ -50,15 +50,18 @@ private:
 class GnomeSession {
 public:
     // Needs the QApplication to exist, and shell to hold the program's bus
-    // name. Lines for the user go to stderr; the hotkeys the shell refuses
-    // (at start, or once the extension comes back) also to onUnavailable,
-    // after their boxes' tooltips say so.
-    GnomeSession(gnome::GnomeShell& shell, std::function<void(const std::vector<const Hotkey*>&)> onUnavailable);
+    // name; x11 (XWayland), when there, is asked for the window's frame and
+    // not kept. Lines for the user go to stderr; the hotkeys the shell
+    // refuses (at start, or once the extension comes back) also to
+    // onUnavailable, after their boxes' tooltips say so.
+    GnomeSession(gnome::GnomeShell& shell, x11::X11Platform* x11,
+                 std::function<void(const std::vector<const Hotkey*>&)> onUnavailable);
 
     rg_wdzhchk window;
 
 private:
     EdgeTicker ticker_;
+    x11::FrameExtents frame_;
     bool centredByShell_ = false;
 };
 

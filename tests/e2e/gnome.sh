@@ -281,9 +281,10 @@ program() {
     check "start: nothing on stderr" "" "$(cat "$WORK/err.first")"
     frame=$(window)
     check "window: an X11 window that the shell keeps above" "true true" "$(echo "$frame" | awk '{print $1, $2}')"
-    # The frame is the shell's: as wide as the client area, and its caption above it.
-    check "window: client area centred on the monitor" "$(((W - 169) / 2)) $(((H - 66) / 2)) 169" \
-        "$(echo "$frame" | awk '{print $3, $4 + $6 - 66, $5}')"
+    # The frame is the shell's, told before the window is mapped: as wide as
+    # the client area, and its caption above it; the frame is centred.
+    check "window: its frame centred on the monitor, the client area below the caption" "1 169 1" \
+        "$(echo "$frame" | awk -v W=$W -v H=$H '{print ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2)), $5, ($6 > 66)}')"
     check "the hotkeys are held" "0 0" "$(free)"
     check "start: both switches off" "0 0" "$(switches)"
     local ticks switches_
@@ -380,6 +381,13 @@ program() {
     kill "$(app_pid held)"
     exit_code held >/dev/null
     probe Hold '<Control>F2' false >/dev/null
+
+    # Drawn by Qt at twice the size: still centred, in its frame.
+    QT_SCALE_FACTOR=2 start_app scaled || fail "start at QT_SCALE_FACTOR=2" "no window"
+    check "QT_SCALE_FACTOR=2: twice as wide, the frame centred" "338 1" \
+        "$(window | awk -v W=$W -v H=$H '{print $5, ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2))}')"
+    kill "$(app_pid scaled)"
+    exit_code scaled >/dev/null
     check "the shell caught nothing all along" "0" "$(uncaught)"
     stop_driver
     quellin_stop_gnome_shell
@@ -397,8 +405,8 @@ two_monitors() {
     quellin_gnome_shell "${W}x$H" 640x480 "$UUID" || { fail "GNOME Shell starts" "it did not"; return; }
     start_driver
     start_app multi || { fail "start" "no window: $(cat "$WORK/err.multi")"; return; }
-    check "the window centred on the primary monitor" "$(((W - 169) / 2)) $(((H - 66) / 2))" \
-        "$(window | awk '{print $3, $4 + $6 - 66}')"
+    check "the window's frame centred on the primary monitor" "1" \
+        "$(window | awk -v W=$W -v H=$H '{print ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2))}')"
     drive key $CTRL $F1 >/dev/null
     drive key $CTRL $F2 >/dev/null
     check "the primary's left edge wraps to its W-2" "$((W - 2)) 300" "$(pushed 1 300 -5 0)"
