@@ -382,10 +382,13 @@ program() {
     exit_code held >/dev/null
     probe Hold '<Control>F2' false >/dev/null
 
-    # Drawn by Qt at twice the size: still centred, in its frame.
+    # Drawn by Qt at twice the size: still centred, in its frame, to the
+    # pixel that Qt can place it at (its positions are in scaled pixels, so
+    # here even ones).
     QT_SCALE_FACTOR=2 start_app scaled || fail "start at QT_SCALE_FACTOR=2" "no window"
-    check "QT_SCALE_FACTOR=2: twice as wide, the frame centred" "338 1" \
-        "$(window | awk -v W=$W -v H=$H '{print $5, ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2))}')"
+    check "QT_SCALE_FACTOR=2: twice as wide, the frame centred to a pixel" "338 1" \
+        "$(window | awk -v W=$W -v H=$H 'function off(a, b) { return a > b ? a - b : b - a }
+            {print $5, (off($3, int((W - $5) / 2)) <= 1 && off($4, int((H - $6) / 2)) <= 1)}')"
     kill "$(app_pid scaled)"
     exit_code scaled >/dev/null
     check "the shell caught nothing all along" "0" "$(uncaught)"
