@@ -1,5 +1,6 @@
 #include "platform/gnome/gnome_logic.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace quellin::gnome {
@@ -51,10 +52,26 @@ Rect PrimaryMonitor(const std::vector<Rect>& monitors, int primary) noexcept {
     return monitors[static_cast<std::size_t>(primary)];
 }
 
+namespace {
+
+// In 64 bits: what the shell reports may lie anywhere in 32.
+bool Shows(const Rect& m, Point stage) noexcept {
+    const std::int64_t x = stage.x, y = stage.y;
+    return x >= m.x && x < std::int64_t{m.x} + m.width && y >= m.y && y < std::int64_t{m.y} + m.height;
+}
+
+}  // namespace
+
 bool AnyMonitorAt(const std::vector<Rect>& monitors, Point stage) noexcept {
     for (const Rect& m : monitors)
-        if (stage.x >= m.x && stage.x < m.x + m.width && stage.y >= m.y && stage.y < m.y + m.height) return true;
+        if (Shows(m, stage)) return true;
     return false;
+}
+
+bool OnPrimary(Point stage, const Rect& primary, Point& onMonitor) noexcept {
+    if (!Shows(primary, stage)) return false;
+    onMonitor = ToMonitor(stage, primary);
+    return true;
 }
 
 std::string Accelerator(int functionKey) { return "<Control>F" + std::to_string(functionKey); }

@@ -54,6 +54,11 @@ Rect PrimaryMonitor(const std::vector<Rect>& monitors, int primary) noexcept;
 // Whether any of the monitors (in stage pixels) shows that stage pixel.
 bool AnyMonitorAt(const std::vector<Rect>& monitors, Point stage) noexcept;
 
+// The stage pixel in the primary monitor's own pixels, when it lies on that
+// monitor; false for any other, however far off (the engine moves no
+// pointer there).
+bool OnPrimary(Point stage, const Rect& primary, Point& onMonitor) noexcept;
+
 // The engine sees the primary monitor's pixels as (0, 0) … (W - 1, H - 1);
 // the shell speaks in stage pixels.
 constexpr Point ToMonitor(Point stage, const Rect& m) noexcept { return {stage.x - m.x, stage.y - m.y}; }

@@ -10,6 +10,10 @@ namespace quellin::gnome {
 
 namespace {
 
+// The monitors and the primary's index, as GetMonitors answers and
+// MonitorsChanged tells them.
+constexpr char MONITORS_SIGNATURE[] = "a(iiii)i";
+
 // What is waited for (the session at start, a pointer reading outside an
 // Edge) is waited for a few seconds at most.
 constexpr int CALL_TIMEOUT_MS = 5000;
@@ -45,7 +49,7 @@ SessionFacts GnomeShell::ReadSession(bool wayland) {
                                                        "org.gnome.Shell.Extensions", "GetExtensionInfo");
     call << QString::fromLatin1(EXTENSION_UUID);
     const QDBusMessage reply = bus.call(call, QDBus::Block, CALL_TIMEOUT_MS);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == "a{sv}") {
         // An unknown extension answers an empty dictionary.
         const QVariantMap info = qdbus_cast<QVariantMap>(reply.arguments().at(0));
         if (info.contains("state")) facts.extensionState = info.value("state").toInt();
@@ -101,8 +105,7 @@ void GnomeShell::Connect() {
     auto* monitors = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(monitors, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
         w->deleteLater();
-        if (generation != generation_ || w->isError()) return;
-        ReadMonitors(w->reply());
+        if (generation != generation_ || w->isError() || !ReadMonitors(w->reply())) return;
         connected_ = true;
         if (watching_) Send("Watch", {true});
         if (announce_) onNotice_("the GNOME Shell extension is there: the edges and hotkeys work");
@@ -117,11 +120,16 @@ void GnomeShell::Connect() {
     auto* grabs = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(grabs, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
         w->deleteLater();
-        if (generation != generation_) return;
+        // Answered after GetMonitors, which the calls of one connection are:
+        // what did not answer that is no extension of ours.
+        if (generation != generation_ || !connected_) return;
         const QDBusMessage reply = w->reply();
-        const QList<bool> held = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                                     ? qdbus_cast<QList<bool>>(reply.arguments().at(0))
-                                     : QList<bool>();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "ab") {
+            onNotice_("the GNOME Shell extension could not take the hotkeys (" + reply.errorMessage().toStdString() +
+                      "); the boxes still work");
+            return;
+        }
+        const QList<bool> held = qdbus_cast<QList<bool>>(reply.arguments().at(0));
         std::vector<const Hotkey*> unavailable;
         for (qsizetype i = 0; i < qsizetype(std::size(WRAP_HOTKEYS)); i++)
             if (i >= held.size() || !held.at(i)) unavailable.push_back(&WRAP_HOTKEYS[i]);
@@ -129,11 +137,13 @@ void GnomeShell::Connect() {
     });
 }
 
-void GnomeShell::ReadMonitors(const QDBusMessage& message) {
+bool GnomeShell::ReadMonitors(const QDBusMessage& message) {
+    // The signal and the reply alike; anything of another shape is not read.
+    if (message.signature() != MONITORS_SIGNATURE) return false;
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2) return;
     monitors_ = MonitorList(arguments.at(0));
     primary_ = PrimaryMonitor(monitors_, arguments.at(1).toInt());
+    return true;
 }
 
 void GnomeShell::OnShellAppeared() {
@@ -150,19 +160,19 @@ void GnomeShell::OnShellGone() {
 }
 
 void GnomeShell::OnEdge(const QDBusMessage& message) {
+    // One sent before the last watch ended is late, not a tick; one of
+    // another shape, or off the primary monitor, is none of the extension's.
+    if (!watching_ || message.signature() != "ii") return;
     const QList<QVariant> arguments = message.arguments();
-    // One sent before the last watch ended is late, not a tick.
-    if (!watching_ || arguments.size() < 2) return;
-    sample_ = ToMonitor({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_);
+    if (!OnPrimary({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_, sample_)) return;
     haveSample_ = true;
     onEdge_();
     haveSample_ = false;
 }
 
 void GnomeShell::OnHotkey(const QDBusMessage& message) {
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.isEmpty()) return;
-    const unsigned index = arguments.at(0).toUInt();
+    if (message.signature() != "u") return;
+    const unsigned index = message.arguments().at(0).toUInt();
     if (index < std::size(WRAP_HOTKEYS)) onHotkey_(WRAP_HOTKEYS[index].direction);
 }
 
@@ -174,9 +184,9 @@ bool GnomeShell::ReadPointer(Point& position) noexcept {
         return true;
     }
     const QDBusMessage reply = Call("GetPointer");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) return false;
-    position = ToMonitor({reply.arguments().at(0).toInt(), reply.arguments().at(1).toInt()}, primary_);
-    return true;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "ii") return false;
+    // Off the primary monitor the engine moves nothing either.
+    return OnPrimary({reply.arguments().at(0).toInt(), reply.arguments().at(1).toInt()}, primary_, position);
 }
 
 void GnomeShell::MovePointer(Point to) noexcept {

@@ -72,7 +72,8 @@ private:
     QDBusMessage Call(const char* method, const QList<QVariant>& arguments = {});
     void Send(const char* method, const QList<QVariant>& arguments);
     void Connect();
-    void ReadMonitors(const QDBusMessage& reply);
+    // False for a message of another shape, which changes nothing.
+    bool ReadMonitors(const QDBusMessage& message);
 
     QDBusConnection bus_;
     QDBusServiceWatcher watcher_;

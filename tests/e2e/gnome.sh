@@ -340,6 +340,27 @@ program() {
     check "its window stays" "true" "$(window | awk '{print $2}')"
     check "the hotkeys are free" "1 1" "$(free)"
     check "nothing wraps" "0 0" "$(switches)"
+
+    # Meanwhile another program takes the extension's bus name and sends
+    # signals of every wrong shape and value, with left-right still on, so
+    # that an Edge is handled: the program goes on, and none of them
+    # switches anything (an odd number of the Hotkeys would, if read).
+    check "another program takes the extension's bus name" "ok" "$(drive pose)"
+    local signal
+    for signal in "MonitorsChanged ('x',)" "MonitorsChanged ([(1,2)],)" "MonitorsChanged ()" \
+        "MonitorsChanged ([(0,0,1024,768)],7)" "Edge (0,300)" \
+        "MonitorsChanged ([(-2147483648,-2147483648,2147483647,2147483647)],0)" \
+        "Edge (-2147483648,-2147483648)" "Edge (2147483647,2147483647)" \
+        "MonitorsChanged ([(2147483000,0,1000,10)],0)" "Edge (2147483647,0)" "Edge ('x',)" "Edge ()" \
+        "MonitorsChanged ([(0,0,1024,768)],0)" "Edge (0,300,1)" "Edge (uint32 0,uint32 300)" \
+        "Hotkey ('x',)" "Hotkey (uint32 7,)" "Hotkey (int32 0,)" "Hotkey (uint32 0,uint32 0)" "Hotkey ()"; do
+        drive emit $signal >/dev/null
+    done
+    sleep 0.5
+    check "signals of every wrong shape: still running, its window there" "0 true" \
+        "$(kill -0 "$pid" 2>/dev/null; echo $?) $(window | awk '{print $2}')"
+    check "and nothing on stderr for them" "1" "$(wc -l <"$WORK/err.first")"
+    check "the other program lets the name go" "ok" "$(drive unpose)"
     gnome-extensions enable "$UUID"
     gdbus wait --session --timeout 5 io.github.quellin.Shell
     sleep 0.5
@@ -347,6 +368,18 @@ program() {
     check "the hotkeys are held again" "0 0" "$(free)"
     check "left-right, on before, wraps again" "1 0" "$(switches)"
     check "and Ctrl+F1 works again" "0 0" "$(drive key $CTRL $F1 >/dev/null; switches)"
+    # Back with its grabs failing: said once, and the program goes on.
+    gnome-extensions disable "$UUID"
+    probe Break grab true >/dev/null
+    gnome-extensions enable "$UUID"
+    gdbus wait --session --timeout 5 io.github.quellin.Shell
+    sleep 0.5
+    probe Break grab false >/dev/null
+    check "back with its grabs failing: one line says so" "1" "$(lines first 'could not take the hotkeys')"
+    check "and not that another program holds them" "0" "$(lines first 'is not available')"
+    drive goto $((cx + 35)) $((cy + 21)) >/dev/null
+    drive click >/dev/null
+    check "its box and the edges work all the same" "1 0" "$(switches)"
 
     # A second copy in the same session.
     start_app second
@@ -444,6 +477,7 @@ without_extension() {
     check "whose text says how" "1" "$(grep -c "gnome-extensions enable $UUID" "$WORK/notify.log")"
     stop_notify_log
     check "nothing grabbed" "1 1" "$(free)"
+
     gnome-extensions enable "$UUID"
     gdbus wait --session --timeout 5 io.github.quellin.Shell
     sleep 0.5

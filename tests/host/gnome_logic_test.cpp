@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,54 @@ TEST(StageCoordinates, TheEngineSeesThePrimaryMonitorFromItsOrigin) {
         EXPECT_EQ(back.x, c.stage.x);
         EXPECT_EQ(back.y, c.stage.y);
     }
+}
+
+// Two monitors side by side, the second shorter, and one whose right end
+// lies beyond 32 bits.
+TEST(AnyMonitorAt, EachMonitorsOwnPixelsAndNoneBeyond) {
+    const std::vector<Rect> monitors{{0, 0, 800, 600}, {800, 0, 640, 480}, {2147483000, 0, 700, 10}};
+    const struct {
+        Point stage;
+        bool shown;
+    } cases[] = {
+        {{799, 300}, true},  {{800, 300}, true},   {{1439, 479}, true},          {{1440, 0}, false},
+        {{800, 480}, false}, {{799, 599}, true},   {{-1, 0}, false},             {{0, -1}, false},
+        {{2147483647, 9}, true}, {{2147483647, 10}, false}, {{INT32_MIN, INT32_MIN}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stage.x << "," << c.stage.y);
+        EXPECT_EQ(AnyMonitorAt(monitors, c.stage), c.shown);
+    }
+    EXPECT_FALSE(AnyMonitorAt({}, {0, 0}));
+}
+
+// An Edge is taken only for a pixel on the primary monitor; any other, even
+// one whose distance from it does not fit in 32 bits, is none.
+TEST(OnPrimary, ThePrimarysOwnPixelsOnly) {
+    const Rect primary{800, 100, 640, 480};
+    const struct {
+        Point stage;
+        bool on;
+        Point onMonitor;
+    } cases[] = {
+        {{800, 100}, true, {0, 0}},       {{1439, 579}, true, {639, 479}},   {{799, 100}, false, {}},
+        {{1440, 300}, false, {}},         {{900, 580}, false, {}},          {{INT32_MIN, INT32_MIN}, false, {}},
+        {{INT32_MAX, INT32_MAX}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stage.x << "," << c.stage.y);
+        Point p{-7, -7};
+        EXPECT_EQ(OnPrimary(c.stage, primary, p), c.on);
+        if (c.on) {
+            EXPECT_EQ(p.x, c.onMonitor.x);
+            EXPECT_EQ(p.y, c.onMonitor.y);
+        }
+    }
+    Point p;
+    const Rect far{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_TRUE(OnPrimary({-2, -2}, far, p));
+    EXPECT_FALSE(OnPrimary({-1, -1}, far, p));
+    EXPECT_FALSE(OnPrimary({0, 0}, Rect{}, p)) << "no primary monitor: no pixel is on it";
 }
 
 TEST(Accelerator, ControlAndTheFunctionKey) {

@@ -16,6 +16,11 @@ One command a line on stdin, one answer a line on stdout:
   pointer               where the pointer is, read by the probe extension -> X Y
   goto X Y              relative motion from where the pointer is to there -> ok
   own | disown          takes or drops the program's bus name -> ok
+  pose | unpose         takes or drops the extension's bus name, as another
+                        program could while the extension is not running
+                                                             -> ok, or "error: taken"
+  emit NAME ARGS        while posing: sends the signal NAME as the extension
+                        would, with ARGS (GVariant text, any types) -> ok
   call METHOD ARGS      calls the extension under test; ARGS is GVariant text
                         such as "(true,)" or "()"            -> its result, or "error: ..."
   signal NAME SECONDS   the next signal NAME from the extension, waiting at
@@ -89,6 +94,7 @@ def on_signal(_bus, _sender, _path, _iface, name, params):
 
 bus.signal_subscribe(None, SHELL, None, SHELL_PATH, None, Gio.DBusSignalFlags.NONE, on_signal)
 owner_id = 0
+pose_id = 0
 
 
 def take_signal(name):
@@ -115,16 +121,19 @@ def await_signal(name, seconds):
     return params.print_(False)
 
 
-def own():
-    global owner_id
+def own(name):
+    """Takes the name; returns its id and whether it was had."""
     loop = GLib.MainLoop()
-    owner_id = Gio.bus_own_name_on_connection(bus, PROGRAM, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
-                                              lambda *a: loop.quit(), lambda *a: loop.quit())
+    had = []
+    name_id = Gio.bus_own_name_on_connection(bus, name, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
+                                             lambda *a: (had.append(True), loop.quit()),
+                                             lambda *a: (had.append(False), loop.quit()))
     loop.run()
+    return name_id, had[0]
 
 
 def run(words):
-    global owner_id
+    global owner_id, pose_id
     cmd = words[0]
     if cmd == "move":
         motion(int(words[1]), int(words[2]))
@@ -178,10 +187,23 @@ def run(words):
         x, y = pointer()
         motion(int(words[1]) - x, int(words[2]) - y, (int(words[1]), int(words[2])))
     elif cmd == "own":
-        own()
+        owner_id = own(PROGRAM)[0]
     elif cmd == "disown":
         Gio.bus_unown_name(owner_id)
         owner_id = 0
+    elif cmd == "pose":
+        pose_id, had = own(SHELL)
+        if not had:
+            Gio.bus_unown_name(pose_id)
+            pose_id = 0
+            return "error: taken"
+    elif cmd == "unpose":
+        Gio.bus_unown_name(pose_id)
+        pose_id = 0
+    elif cmd == "emit":
+        args = GLib.Variant.parse(None, " ".join(words[2:]) or "()", None, None)
+        bus.emit_signal(None, SHELL_PATH, SHELL, words[1], args)
+        bus.flush_sync(None)
     elif cmd == "call":
         args = GLib.Variant.parse(None, " ".join(words[2:]) or "()", None, None)
         try:
