@@ -197,9 +197,11 @@ EOF
 # private session bus and system bus; the shell needs a system bus for logind,
 # which this machine does not run. The extensions that quellin_gnome_install
 # put in the home are there; the test probe (tests/e2e/gnome/probe) and the
-# UUIDs given are enabled. Returns once the probe is on the bus, with the
-# session's variables exported: HOME, XDG_*, DBUS_SESSION_BUS_ADDRESS,
-# DBUS_SYSTEM_BUS_ADDRESS, WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (XWayland).
+# UUIDs given are enabled; with QUELLIN_GNOME_LOGICAL set, monitors are laid
+# out in logical pixels (mutter's fractional scaling), else in the monitors'
+# own. Returns once the probe is on the bus, with the session's variables
+# exported: HOME, XDG_*, DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS,
+# WAYLAND_DISPLAY, DISPLAY and XAUTHORITY (XWayland).
 QUELLIN_PROBE_UUID=quellin-probe@tests.quellin.github.io
 quellin_gnome_shell() {
     local sizes=() uuids=("$QUELLIN_PROBE_UUID")
@@ -229,6 +231,9 @@ EOT
     setsid env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- bash -c '
         echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/session.address"
         gsettings set org.gnome.shell enabled-extensions "[$2]"
+        # Monitors laid out in logical pixels, as with fractional scaling.
+        [ -n "${QUELLIN_GNOME_LOGICAL:-}" ] &&
+            gsettings set org.gnome.mutter experimental-features "['"'"'scale-monitor-framebuffer'"'"']"
         echo $$ >"$1/shell.pid"
         shift 2
         exec gnome-shell --headless --wayland --wayland-display=wayland-quellin "$@"' \

@@ -461,6 +461,48 @@ two_monitors() {
     quellin_stop_gnome_shell
 }
 
+# A 2048x1536 monitor at a scale other than 1, laid out in its own pixels
+# (GNOME's default: the stage has the monitor's 2048x1536) and in logical
+# ones (fractional scaling: the stage has 2048/scale): the extension reports
+# the stage's monitor, the program wraps at its edges, and the window, on
+# XWayland, is centred there in its frame.
+scaled() {
+    local layout scale logical
+    for layout in own:2 logical:2 logical:1.5; do
+        scale=${layout#*:} logical=""
+        [ "${layout%:*}" = logical ] && logical=1
+        echo "== a 2048x1536 monitor at scale $scale, laid out in ${layout%:*} pixels"
+        new_home
+        quellin_gnome_install "$QUELLIN_ROOT/gnome"
+        QUELLIN_GNOME_LOGICAL=$logical quellin_gnome_shell 2048x1536 "$UUID" ||
+            { fail "GNOME Shell starts" "it did not"; continue; }
+        local applied
+        applied=$(/usr/bin/python3 "$QUELLIN_ROOT/tests/e2e/gnome/scale.py" "$scale")
+        start_driver
+        # In the monitor's own pixels the shell scales relative motion by it.
+        [ -z "$logical" ] && drive unit "$applied" >/dev/null
+        local monitors
+        monitors=$(drive call GetMonitors)
+        read -r W H <<<"$(echo "$monitors" | sed 's/^(\[(0, 0, \([0-9]*\), \([0-9]*\))\], 0)$/\1 \2/')"
+        local expected=2048x1536
+        [ -n "$logical" ] && expected=$(awk -v s="$applied" 'BEGIN { printf "%dx%d", 2048 / s + 0.5, 1536 / s + 0.5 }')
+        check "$layout: the monitor in the stage's pixels" "$expected" "${W}x$H"
+        start_app "scaled$scale$logical" || { fail "$layout: start" "no window"; stop_driver; quellin_stop_gnome_shell; continue; }
+        check "$layout: the window's frame centred on it" "1" \
+            "$(window | awk -v W="$W" -v H="$H" '{print ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2))}')"
+        drive key $CTRL $F1 >/dev/null
+        drive key $CTRL $F2 >/dev/null
+        check "$layout: x=0 wraps to W-2" "$((W - 2)) 300" "$(pushed 1 300 -5 0)"
+        check "$layout: x=W-1 wraps to 1" "1 300" "$(pushed $((W - 2)) 300 5 0)"
+        check "$layout: y=0 wraps to H-2" "300 $((H - 2))" "$(pushed 300 1 0 -5)"
+        check "$layout: y=H-1 wraps to 1" "300 1" "$(pushed 300 $((H - 2)) 0 5)"
+        kill "$(app_pid "scaled$scale$logical")"
+        exit_code "scaled$scale$logical" >/dev/null
+        stop_driver
+        quellin_stop_gnome_shell
+    done
+}
+
 # The extension installed and not enabled; then not installed at all.
 without_extension() {
     echo "== the program without the extension enabled"
@@ -512,6 +554,7 @@ harness
 extension
 program
 two_monitors
+scaled
 without_extension
 
 summary "gnome e2e"

@@ -13,6 +13,9 @@ One command a line on stdin, one answer a line on stdout:
   await X Y SECONDS     waits until the pointer is there, at most that long -> where it is then
   push DX DY SECONDS    the motion, then waits until the pointer moves on from
                         where it landed, at most that long -> where it is then
+  unit F                from now on a motion of N pixels is sent as N / F: on a
+                        monitor at scale F laid out in its own pixels, the shell
+                        moves the pointer F pixels for each unit -> ok
   pointer               where the pointer is, read by the probe extension -> X Y
   goto X Y              relative motion from where the pointer is to there -> ok
   own | disown          takes or drops the program's bus name -> ok
@@ -60,18 +63,22 @@ def session(method, args=None):
     call(RD, session_path, RD + ".Session", method, args)
 
 
+unit = 1.0  # stage pixels the shell moves the pointer for one unit of motion
+
+
 def motion(dx, dy, target=None):
     """Sends the motion and returns once the shell has applied it: the
     pointer is at the target, or has moved, or a quarter of a second has
     passed (a push against a screen edge moves nothing). Without a probe
     that answers, it waits a tenth of a second."""
+    step = GLib.Variant("(dd)", (dx / unit, dy / unit))
     try:
         before = pointer()
     except GLib.Error:
-        session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(dx), float(dy))))
+        session("NotifyPointerMotionRelative", step)
         GLib.usleep(100000)
         return
-    session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(dx), float(dy))))
+    session("NotifyPointerMotionRelative", step)
     deadline = GLib.get_monotonic_time() + (1000000 if target else 250000)
     while GLib.get_monotonic_time() < deadline:
         now = pointer()
@@ -133,7 +140,7 @@ def own(name):
 
 
 def run(words):
-    global owner_id, pose_id
+    global owner_id, pose_id, unit
     cmd = words[0]
     if cmd == "move":
         motion(int(words[1]), int(words[2]))
@@ -181,6 +188,8 @@ def run(words):
             session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(step), 0.0)))
             step = -step
             GLib.usleep(int(period * 1000000))
+    elif cmd == "unit":
+        unit = float(words[1])
     elif cmd == "pointer":
         return "%d %d" % pointer()
     elif cmd == "goto":
