@@ -75,17 +75,16 @@ class Client {
             new GLib.Variant(signature, values));
     }
 
-    // (x, y) as whole pixels when it lies on an edge column or row of the
-    // primary monitor, else null.
+    // (x, y) as whole pixels when it is an edge pixel of the primary
+    // monitor, else null: the program moves no pointer elsewhere.
     _edgePixel(x, y) {
         if (!this._primary)
             return null;
         const [px, py, w, h] = this._primary;
         x = Math.floor(x);
         y = Math.floor(y);
-        // The engine's own tests, equalities and nothing else: a pointer on
-        // another monitor that lies on the primary's edge column or row is
-        // the engine's to move as well.
+        if (x < px || x >= px + w || y < py || y >= py + h)
+            return null;
         const onEdge = x === px || x === px + w - 1 || y === py || y === py + h - 1;
         return onEdge ? [x, y] : null;
     }
@@ -196,9 +195,10 @@ class Service {
     _monitorsChanged() {
         if (!this.client)
             return;
+        // The program hears of the new layout before any Edge on it.
+        this.client.emit('MonitorsChanged', '(a(iiii)i)', monitors());
         if (this.client.watching())
             this.client.watch(true);
-        this.client.emit('MonitorsChanged', '(a(iiii)i)', monitors());
     }
 
     // Each method answers an error, never throws; all but the two readings
@@ -246,13 +246,15 @@ class Service {
         this._method('GrabHotkeys', invocation, true, () => new GLib.Variant('(ab)', [this.client.grab(accelerators)]));
     }
 
+    // Each step on its own, so that one that fails leaves none of the
+    // others undone: the next enable starts from nothing.
     destroy() {
-        this._detach();
-        Gio.bus_unown_name(this._name);
-        Gio.bus_unwatch_name(this._watch);
+        guard(() => this._detach())();
+        guard(() => Gio.bus_unown_name(this._name))();
+        guard(() => Gio.bus_unwatch_name(this._watch))();
         for (const [object, id] of this._signals)
-            object.disconnect(id);
-        this._object.unexport();
+            guard(() => object.disconnect(id))();
+        guard(() => this._object.unexport())();
     }
 }
 

@@ -37,10 +37,6 @@ bool Set(const char* name) {
     return value && *value;
 }
 
-void SayUnavailable(const quellin::Hotkey& hotkey) {
-    std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n", hotkey.name);
-}
-
 // The font comes with the package only as a recommendation.
 void SayMissingGlyphs(const quellin::qt::rg_wdzhchk& window) {
     const QString missing =
@@ -91,9 +87,14 @@ int RunGnome(QApplication& app, std::unique_ptr<quellin::x11::X11Platform> x11) 
         std::fputs("quellin: another Quellin is already running in this session\n", stderr);
         return 1;
     }
-    qt::GnomeSession running(shell, x11.get(), [](const std::vector<const Hotkey*>& unavailable) {
+    // Said again each time the extension comes back (the screen unlocked,
+    // say), but notified only when other hotkeys are refused than before.
+    QStringList notified;
+    qt::GnomeSession running(shell, x11.get(), [&notified](const std::vector<const Hotkey*>& unavailable) {
+        if (Names(unavailable) == notified) return;
+        notified = Names(unavailable);
         // Once the loop runs, so that the window never waits for the bus.
-        QTimer::singleShot(0, [names = Names(unavailable)] { qt::NotifyUnavailable(names); });
+        QTimer::singleShot(0, [names = notified] { qt::NotifyUnavailable(names); });
     });
     // Nobody would read its events.
     x11.reset();
@@ -163,9 +164,9 @@ int main(int argc, char** argv) {
     endOnSignals.Watch();
     if (wayland) return RunGnome(app, std::move(x11));
 
-    x11->onHotkeyLost = SayUnavailable;
+    x11->onHotkeyLost = qt::SayUnavailable;
     qt::Session session(*x11);
-    for (const Hotkey* hotkey : session.unavailable) SayUnavailable(*hotkey);
+    for (const Hotkey* hotkey : session.unavailable) qt::SayUnavailable(*hotkey);
     const QStringList unavailable = Names(session.unavailable);
     SayMissingGlyphs(session.window);
     session.window.show();

@@ -39,6 +39,14 @@ rg_wdzhchk::rg_wdzhchk()
     horizontalWrapBox.setFocus();
 }
 
+x11::MonitorRect DevicePixels(const QScreen& screen) {
+    // Scaled from the screen's origin, which Qt keeps in device pixels.
+    const QRect g = screen.geometry();
+    const double scale = screen.devicePixelRatio();
+    return {g.x(), g.y(), static_cast<int>(std::lround(g.width() * scale)),
+            static_cast<int>(std::lround(g.height() * scale)), false};
+}
+
 void rg_wdzhchk::CentreOn(const x11::MonitorRect& m, x11::FrameExtents frame) {
     // The monitor is in the X server's device pixels; Qt places the window in
     // the logical pixels of one of its screens, scaled from that screen's
@@ -47,14 +55,8 @@ void rg_wdzhchk::CentreOn(const x11::MonitorRect& m, x11::FrameExtents frame) {
     screens.removeOne(QGuiApplication::primaryScreen());
     screens.prepend(QGuiApplication::primaryScreen());
     std::vector<x11::ToolkitScreen> scaled;
-    for (const QScreen* screen : screens) {
-        if (!screen) continue;
-        const QRect g = screen->geometry();
-        const double scale = screen->devicePixelRatio();
-        scaled.push_back({{g.x(), g.y(), static_cast<int>(std::lround(g.width() * scale)),
-                           static_cast<int>(std::lround(g.height() * scale)), false},
-                          scale});
-    }
+    for (const QScreen* screen : screens)
+        if (screen) scaled.push_back({DevicePixels(*screen), screen->devicePixelRatio()});
     const int index = x11::ScreenOfMonitor(scaled, m);
     const x11::ToolkitScreen screen = index >= 0 ? scaled[static_cast<std::size_t>(index)] : x11::ToolkitScreen{m, 1.0};
     const Point at = x11::CentredClient(m, screen, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT, frame);

@@ -9,7 +9,12 @@
 #include "platform/x11/x11_logic.h"
 #include "wrap/wrap.h"
 
+class QScreen;
+
 namespace quellin::qt {
+
+// A screen of Qt's in the X server's device pixels.
+x11::MonitorRect DevicePixels(const QScreen& screen);
 
 // The window is the engine's switches (its boxes) and ticker: the watch of
 // the pointer that its platform brings.

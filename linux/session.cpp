@@ -8,6 +8,10 @@
 
 namespace quellin::qt {
 
+void SayUnavailable(const Hotkey& hotkey) {
+    std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n", hotkey.name);
+}
+
 void MarkUnavailable(rg_wdzhchk& window, const std::vector<const Hotkey*>& unavailable) {
     window.setAttribute(Qt::WA_AlwaysShowToolTips);
     for (const Hotkey& hotkey : WRAP_HOTKEYS) window.Box(hotkey.direction).setToolTip({});
@@ -49,10 +53,7 @@ namespace {
 // XWayland's screen says, which is the same in a session without scaling.
 x11::MonitorRect PrimaryArea(const gnome::GnomeShell& shell) {
     if (shell.Connected()) return {shell.Primary().x, shell.Primary().y, shell.Primary().width, shell.Primary().height};
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect r = screen->geometry();
-    const double scale = screen->devicePixelRatio();
-    return {r.x(), r.y(), static_cast<int>(r.width() * scale), static_cast<int>(r.height() * scale)};
+    return DevicePixels(*QGuiApplication::primaryScreen());
 }
 
 }  // namespace
@@ -63,22 +64,22 @@ GnomeSession::GnomeSession(gnome::GnomeShell& shell, x11::X11Platform* x11,
     window.WatchWith(ticker_);
     if (x11) frame_ = FrameOf(window, *x11);
     window.CentreOn(PrimaryArea(shell), frame_);
-    // Centred again on the monitor the extension names when it first
-    // answers; later the window stays where the user has put it.
+    // Centred again on the monitor the extension names when it answers at
+    // start; later (enabled meanwhile, or back) the window stays where the
+    // user may have put it.
     shell.OnConnected([this, &shell] {
-        if (!centredByShell_) window.CentreOn(PrimaryArea(shell), frame_);
-        centredByShell_ = true;
+        if (recentre_) window.CentreOn(PrimaryArea(shell), frame_);
+        recentre_ = false;
     });
-    shell.Start(
+    const bool there = shell.Start(
         [this](Direction d) { window.OnHotkey(d); }, [this, &shell] { WrapTick(shell, window); },
         [this, onUnavailable = std::move(onUnavailable)](const std::vector<const Hotkey*>& unavailable) {
-            for (const Hotkey* hotkey : unavailable)
-                std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
-                             hotkey->name);
+            for (const Hotkey* hotkey : unavailable) SayUnavailable(*hotkey);
             MarkUnavailable(window, unavailable);
             if (!unavailable.empty() && onUnavailable) onUnavailable(unavailable);
         },
         [](const std::string& line) { std::fprintf(stderr, "quellin: %s\n", line.c_str()); });
+    recentre_ = there;
 }
 
 }  // namespace quellin::qt

@@ -16,6 +16,9 @@
 
 namespace quellin::qt {
 
+// The line on stderr for a hotkey another program holds.
+void SayUnavailable(const Hotkey& hotkey);
+
 // Where the user looks when a key does nothing: the box it would switch,
 // also while another window is active.
 void MarkUnavailable(rg_wdzhchk& window, const std::vector<const Hotkey*>& unavailable);
@@ -57,12 +60,15 @@ public:
     GnomeSession(gnome::GnomeShell& shell, x11::X11Platform* x11,
                  std::function<void(const std::vector<const Hotkey*>&)> onUnavailable);
 
+private:
+    EdgeTicker ticker_;  // before the window, which ticks with it
+
+public:
     rg_wdzhchk window;
 
 private:
-    EdgeTicker ticker_;
     x11::FrameExtents frame_;
-    bool centredByShell_ = false;
+    bool recentre_ = false;
 };
 
 }  // namespace quellin::qt

@@ -252,7 +252,7 @@ EOT
     if gdbus wait --session --timeout 30 io.github.quellin.Probe; then
         # XWayland lets in the clients that present mutter's cookie.
         export XAUTHORITY
-        XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+        XAUTHORITY=$(ls -t "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
         return 0
     fi
     echo "GNOME Shell did not start; its log:" >&2

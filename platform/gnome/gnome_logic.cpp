@@ -47,6 +47,16 @@ std::string SessionMessage(Session session, int extensionState) {
     return {};
 }
 
+bool PlausibleMonitors(const std::vector<Rect>& monitors) noexcept {
+    constexpr std::int64_t FAR = 1 << 30;
+    const auto within = [](std::int64_t v) { return v >= -FAR && v <= FAR; };
+    for (const Rect& m : monitors)
+        if (m.width < 1 || m.height < 1 || !within(m.x) || !within(m.y) || !within(std::int64_t{m.x} + m.width) ||
+            !within(std::int64_t{m.y} + m.height))
+            return false;
+    return true;
+}
+
 Rect PrimaryMonitor(const std::vector<Rect>& monitors, int primary) noexcept {
     if (primary < 0 || static_cast<std::size_t>(primary) >= monitors.size()) return {};
     return monitors[static_cast<std::size_t>(primary)];

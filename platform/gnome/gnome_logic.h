@@ -47,6 +47,11 @@ Session ChooseSession(const SessionFacts& facts) noexcept;
 // without the program's name; empty for X11 and Gnome.
 std::string SessionMessage(Session session, int extensionState);
 
+// Monitors as a shell lays them out: each at least a pixel in size, and
+// all within a billion pixels of the origin, so that no sum of a position
+// and a distance on them leaves 32 bits. A list that is not is not read.
+bool PlausibleMonitors(const std::vector<Rect>& monitors) noexcept;
+
 // The monitor at that index; with no such monitor, an empty one at the
 // origin (a screen of size 0, where no pointer lies on an edge).
 Rect PrimaryMonitor(const std::vector<Rect>& monitors, int primary) noexcept;

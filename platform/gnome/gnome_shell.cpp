@@ -14,8 +14,8 @@ namespace {
 // MonitorsChanged tells them.
 constexpr char MONITORS_SIGNATURE[] = "a(iiii)i";
 
-// What is waited for (the session at start, a pointer reading outside an
-// Edge) is waited for a few seconds at most.
+// The extension manager's answer at start is waited for a few seconds at
+// most.
 constexpr int CALL_TIMEOUT_MS = 5000;
 
 std::vector<Rect> MonitorList(const QVariant& value) {
@@ -66,46 +66,59 @@ bool GnomeShell::Claim() {
     return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
-void GnomeShell::Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
+bool GnomeShell::Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
                        std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
                        std::function<void(const std::string&)> onNotice) {
     onHotkey_ = std::move(onHotkey);
     onEdge_ = std::move(onEdge);
     onUnavailable_ = std::move(onUnavailable);
     onNotice_ = std::move(onNotice);
-    for (const char* signal : {"Edge", "Hotkey", "MonitorsChanged"}) {
-        const char* slot = signal == std::string("Edge")     ? SLOT(OnEdge(QDBusMessage))
-                           : signal == std::string("Hotkey") ? SLOT(OnHotkey(QDBusMessage))
-                                                             : SLOT(OnMonitorsChanged(QDBusMessage));
-        bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, signal, this, slot);
-    }
+    bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Edge", this, SLOT(OnEdge(QDBusMessage)));
+    bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Hotkey", this, SLOT(OnHotkey(QDBusMessage)));
+    bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "MonitorsChanged", this,
+                 SLOT(OnMonitorsChanged(QDBusMessage)));
     connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &GnomeShell::OnShellAppeared);
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &GnomeShell::OnShellGone);
-    if (bus_.interface()->isServiceRegistered(SHELL_SERVICE)) Connect();
+    if (!bus_.interface()->isServiceRegistered(SHELL_SERVICE)) return false;
+    Connect();
+    return true;
 }
 
-QDBusMessage GnomeShell::Call(const char* method, const QList<QVariant>& arguments) {
+QDBusMessage GnomeShell::Method(const char* method, const QList<QVariant>& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, method);
     call.setArguments(arguments);
-    return bus_.call(call, QDBus::Block, CALL_TIMEOUT_MS);
+    return call;
 }
 
 void GnomeShell::Send(const char* method, const QList<QVariant>& arguments) {
     // No waiting: the calls of one connection arrive in order.
-    QDBusMessage call = QDBusMessage::createMethodCall(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, method);
-    call.setArguments(arguments);
-    bus_.send(call);
+    bus_.send(Method(method, arguments));
 }
 
 void GnomeShell::Connect() {
+    const unsigned generation = ++generation_;
+    // The extension lives in GNOME Shell and serves its name on the shell's
+    // own connection; any other program could take the name while the
+    // extension is not running, and is not listened to.
+    QDBusConnectionInterface* names = bus_.interface();
+    const QString owner = names->serviceOwner(SHELL_SERVICE);
+    if (owner.isEmpty() || owner != names->serviceOwner("org.gnome.Shell").value()) {
+        if (!owner.isEmpty())
+            onNotice_(std::string("the bus name ") + SHELL_SERVICE +
+                      " is held by a program that is not GNOME Shell; waiting for the extension");
+        return;
+    }
     // Asked without waiting: the shell may be busy for a good part of a
     // second, as it is while it takes on a new X11 window such as ours.
-    const unsigned generation = ++generation_;
-    QDBusMessage call = QDBusMessage::createMethodCall(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "GetMonitors");
-    auto* monitors = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* monitors = new QDBusPendingCallWatcher(bus_.asyncCall(Method("GetMonitors")), this);
     connect(monitors, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
         w->deleteLater();
-        if (generation != generation_ || w->isError() || !ReadMonitors(w->reply())) return;
+        if (generation != generation_) return;
+        if (w->isError() || !ReadMonitors(w->reply())) {
+            onNotice_("the GNOME Shell extension did not tell the monitors (" + w->error().message().toStdString() +
+                      "); the edges and hotkeys wait for it to be enabled again");
+            return;
+        }
         connected_ = true;
         if (watching_) Send("Watch", {true});
         if (announce_) onNotice_("the GNOME Shell extension is there: the edges and hotkeys work");
@@ -115,9 +128,7 @@ void GnomeShell::Connect() {
 
     QStringList accelerators;
     for (const Hotkey& hotkey : WRAP_HOTKEYS) accelerators << QString::fromStdString(Accelerator(hotkey.functionKey));
-    call = QDBusMessage::createMethodCall(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "GrabHotkeys");
-    call << accelerators;
-    auto* grabs = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* grabs = new QDBusPendingCallWatcher(bus_.asyncCall(Method("GrabHotkeys", {accelerators})), this);
     connect(grabs, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         // Answered after GetMonitors, which the calls of one connection are:
@@ -141,7 +152,9 @@ bool GnomeShell::ReadMonitors(const QDBusMessage& message) {
     // The signal and the reply alike; anything of another shape is not read.
     if (message.signature() != MONITORS_SIGNATURE) return false;
     const QList<QVariant> arguments = message.arguments();
-    monitors_ = MonitorList(arguments.at(0));
+    std::vector<Rect> monitors = MonitorList(arguments.at(0));
+    if (!PlausibleMonitors(monitors)) return false;
+    monitors_ = std::move(monitors);
     primary_ = PrimaryMonitor(monitors_, arguments.at(1).toInt());
     return true;
 }
@@ -155,14 +168,14 @@ void GnomeShell::OnShellGone() {
     ++generation_;  // what was asked of the one that went is answered by nobody
     if (!connected_) return;
     connected_ = false;
-    onNotice_(std::string("the GNOME Shell extension has gone (disabled?); the edges and hotkeys work again once ") +
-              "it is enabled: gnome-extensions enable " + EXTENSION_UUID);
+    onNotice_(std::string("the GNOME Shell extension has gone (disabled, or the screen locked); the edges and ") +
+              "hotkeys work again once it is back (gnome-extensions enable " + EXTENSION_UUID + ")");
 }
 
 void GnomeShell::OnEdge(const QDBusMessage& message) {
     // One sent before the last watch ended is late, not a tick; one of
     // another shape, or off the primary monitor, is none of the extension's.
-    if (!watching_ || message.signature() != "ii") return;
+    if (!connected_ || !watching_ || message.signature() != "ii") return;
     const QList<QVariant> arguments = message.arguments();
     if (!OnPrimary({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_, sample_)) return;
     haveSample_ = true;
@@ -171,22 +184,18 @@ void GnomeShell::OnEdge(const QDBusMessage& message) {
 }
 
 void GnomeShell::OnHotkey(const QDBusMessage& message) {
-    if (message.signature() != "u") return;
+    if (!connected_ || message.signature() != "u") return;
     const unsigned index = message.arguments().at(0).toUInt();
     if (index < std::size(WRAP_HOTKEYS)) onHotkey_(WRAP_HOTKEYS[index].direction);
 }
 
-void GnomeShell::OnMonitorsChanged(const QDBusMessage& message) { ReadMonitors(message); }
+void GnomeShell::OnMonitorsChanged(const QDBusMessage& message) {
+    if (connected_) ReadMonitors(message);
+}
 
 bool GnomeShell::ReadPointer(Point& position) noexcept {
-    if (haveSample_) {
-        position = sample_;
-        return true;
-    }
-    const QDBusMessage reply = Call("GetPointer");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "ii") return false;
-    // Off the primary monitor the engine moves nothing either.
-    return OnPrimary({reply.arguments().at(0).toInt(), reply.arguments().at(1).toInt()}, primary_, position);
+    position = sample_;
+    return haveSample_;
 }
 
 void GnomeShell::MovePointer(Point to) noexcept {

@@ -39,8 +39,8 @@ public:
     // refuses (another program holds them) each time the extension has
     // answered the grab. Each Edge calls onEdge, in which the pointer reads
     // as the Edge's position. Lines for the user (the extension gone or back)
-    // go to onNotice.
-    void Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
+    // go to onNotice. Whether the extension is there now.
+    bool Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
                std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
                std::function<void(const std::string&)> onNotice);
 
@@ -50,7 +50,8 @@ public:
     void OnConnected(std::function<void()> onConnected) { onConnected_ = std::move(onConnected); }
     const Rect& Primary() const noexcept { return primary_; }
 
-    // The sample of the Edge being handled; outside one, a fresh reading.
+    // The sample of the Edge being handled; outside one, none: the pointer
+    // is looked at only when the extension says it is on an edge.
     bool ReadPointer(Point& position) noexcept override;
     void MovePointer(Point to) noexcept override;
     int PrimaryWidth() noexcept override { return primary_.width; }
@@ -69,7 +70,7 @@ private slots:
     void OnShellGone();
 
 private:
-    QDBusMessage Call(const char* method, const QList<QVariant>& arguments = {});
+    static QDBusMessage Method(const char* method, const QList<QVariant>& arguments = {});
     void Send(const char* method, const QList<QVariant>& arguments);
     void Connect();
     // False for a message of another shape, which changes nothing.

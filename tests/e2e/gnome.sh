@@ -227,22 +227,31 @@ ALT=56 F4=62
 
 # start_app LABEL: starts the program in the session, its stderr in
 # WORK/err.LABEL, its pid in WORK/pid.LABEL and, once it ends, its exit code
-# in WORK/exit.LABEL; waits up to five seconds for its window
+# in WORK/exit.LABEL; waits up to five seconds for its own window
 start_app() {
     local label=$1
     rm -f "$WORK/exit.$label" "$WORK/err.$label" "$WORK/pid.$label"
     ( "$APP" 2>"$WORK/err.$label" & echo $! >"$WORK/pid.$label"; wait $!; echo $? >"$WORK/exit.$label" ) >/dev/null 2>&1 &
     for _ in $(seq 50); do
-        [ -n "$(window)" ] && { sleep 0.3; return 0; }
+        [ -s "$WORK/pid.$label" ] && [ -n "$(window "$(app_pid "$label")")" ] && { sleep 0.3; return 0; }
         [ -s "$WORK/exit.$label" ] && return 1
         sleep 0.1
     done
     return 1
 }
 app_pid() { cat "$WORK/pid.$1"; }
-# window: the program's window as the shell has it: "above x11 x y w h", the frame
+# settled: once the hotkeys are held (the program has connected), and the
+# shell has had half a second for the new window: a key sent while it is
+# busy may reach it late enough to repeat
+settled() {
+    for _ in $(seq 50); do [ "$(free)" = "0 0" ] && break; sleep 0.1; done
+    sleep 0.5
+}
+# window [PID]: the program's window (that process's) as the shell has it:
+# "above x11 x y w h pid", the frame
 window() {
-    probe Windows | grep -o "('Quellinv1.1', [^)]*)" | head -1 | sed -E "s/\('Quellinv1.1', //; s/[,)]//g"
+    probe Windows | grep -o "('Quellinv1.1', [^)]*)" | sed -E "s/\('Quellinv1.1', //; s/[,)]//g" |
+        awk -v pid="${1:-}" 'pid == "" || $7 == pid' | head -1
 }
 # pushed X Y DX DY: the pointer put at (X, Y) and pushed by (DX, DY); where it
 # is once it has moved on from where it landed, or after a second
@@ -290,6 +299,7 @@ program() {
     local ticks switches_
     read -r ticks switches_ < <(idle_cost "$pid" 2)
     check "both off for 2 s: no CPU tick" "0" "$ticks"
+    check "and next to no context switches (at most 2, got $switches_)" "1" "$((switches_ <= 2))"
 
     check "Ctrl+F1" "1 0" "$(drive key $CTRL $F1 >/dev/null; switches)"
     check "x=0 wraps to W-2" "$((W - 2)) 250" "$(pushed 1 250 -3 0)"
@@ -300,6 +310,7 @@ program() {
     drive goto 500 400 >/dev/null
     read -r ticks switches_ < <(idle_cost "$pid" 2)
     check "left-right on, the pointer still for 2 s: no CPU tick (nothing polls)" "0" "$ticks"
+    check "and next to no context switches (at most 2, got $switches_)" "1" "$((switches_ <= 2))"
 
     check "Ctrl+F2" "1 1" "$(drive key $CTRL $F2 >/dev/null; switches)"
     check "y=0 wraps to H-2" "500 $((H - 2))" "$(pushed 500 1 0 -3)"
@@ -342,9 +353,10 @@ program() {
     check "nothing wraps" "0 0" "$(switches)"
 
     # Meanwhile another program takes the extension's bus name and sends
-    # signals of every wrong shape and value, with left-right still on, so
-    # that an Edge is handled: the program goes on, and none of them
-    # switches anything (an odd number of the Hotkeys would, if read).
+    # signals of every shape and value, with left-right still on: the
+    # program, which hears only GNOME Shell's own connection, says so, goes
+    # on, and none of them switches anything (read, the wrong-shaped
+    # Hotkeys would switch left-right off, the last up-down on).
     check "another program takes the extension's bus name" "ok" "$(drive pose)"
     local signal
     for signal in "MonitorsChanged ('x',)" "MonitorsChanged ([(1,2)],)" "MonitorsChanged ()" \
@@ -353,13 +365,15 @@ program() {
         "Edge (-2147483648,-2147483648)" "Edge (2147483647,2147483647)" \
         "MonitorsChanged ([(2147483000,0,1000,10)],0)" "Edge (2147483647,0)" "Edge ('x',)" "Edge ()" \
         "MonitorsChanged ([(0,0,1024,768)],0)" "Edge (0,300,1)" "Edge (uint32 0,uint32 300)" \
-        "Hotkey ('x',)" "Hotkey (uint32 7,)" "Hotkey (int32 0,)" "Hotkey (uint32 0,uint32 0)" "Hotkey ()"; do
+        "Hotkey ('x',)" "Hotkey (uint32 7,)" "Hotkey (int32 0,)" "Hotkey (uint32 0,uint32 0)" "Hotkey ()" \
+        "Hotkey (uint32 1,)" "Edge (1023,300)"; do
         drive emit $signal >/dev/null
     done
     sleep 0.5
     check "signals of every wrong shape: still running, its window there" "0 true" \
         "$(kill -0 "$pid" 2>/dev/null; echo $?) $(window | awk '{print $2}')"
-    check "and nothing on stderr for them" "1" "$(wc -l <"$WORK/err.first")"
+    check "it says once that the name is held by another program, and nothing for the signals" "1 2" \
+        "$(lines first 'held by a program that is not GNOME Shell') $(wc -l <"$WORK/err.first")"
     check "the other program lets the name go" "ok" "$(drive unpose)"
     gnome-extensions enable "$UUID"
     gdbus wait --session --timeout 5 io.github.quellin.Shell
@@ -441,6 +455,7 @@ two_monitors() {
     quellin_gnome_shell "${W}x$H" 640x480 "$UUID" || { fail "GNOME Shell starts" "it did not"; return; }
     start_driver
     start_app multi || { fail "start" "no window: $(cat "$WORK/err.multi")"; return; }
+    settled
     check "the window's frame centred on the primary monitor" "1" \
         "$(window | awk -v W=$W -v H=$H '{print ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2))}')"
     drive key $CTRL $F1 >/dev/null
@@ -488,6 +503,7 @@ scaled() {
         [ -n "$logical" ] && expected=$(awk -v s="$applied" 'BEGIN { printf "%dx%d", 2048 / s + 0.5, 1536 / s + 0.5 }')
         check "$layout: the monitor in the stage's pixels" "$expected" "${W}x$H"
         start_app "scaled$scale$logical" || { fail "$layout: start" "no window"; stop_driver; quellin_stop_gnome_shell; continue; }
+        settled
         check "$layout: the window's frame centred on it" "1" \
             "$(window | awk -v W="$W" -v H="$H" '{print ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2))}')"
         drive key $CTRL $F1 >/dev/null

@@ -141,6 +141,31 @@ TEST(OnPrimary, ThePrimarysOwnPixelsOnly) {
     EXPECT_FALSE(OnPrimary({0, 0}, Rect{}, p)) << "no primary monitor: no pixel is on it";
 }
 
+// What another program on the bus may claim is a layout.
+TEST(PlausibleMonitors, SizedAndWithinABillionPixels) {
+    constexpr int FAR = 1 << 30;
+    const struct {
+        const char* name;
+        std::vector<Rect> monitors;
+        bool plausible;
+    } cases[] = {
+        {"none", {}, true},
+        {"two side by side", {{0, 0, 800, 600}, {800, 0, 640, 480}}, true},
+        {"left of and above the origin", {{-1920, -1080, 1920, 1080}}, true},
+        {"reaching a billion pixels", {{FAR - 10, -FAR, 10, 10}}, true},
+        {"empty", {{0, 0, 0, 600}}, false},
+        {"negative height", {{0, 0, 800, -1}}, false},
+        {"one past a billion", {{FAR - 10, 0, 11, 10}}, false},
+        {"below minus a billion", {{-FAR - 1, 0, 10, 10}}, false},
+        {"the 32-bit extremes", {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}}, false},
+        {"one bad among good", {{0, 0, 800, 600}, {2147483000, 0, 1000, 10}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlausibleMonitors(c.monitors), c.plausible);
+    }
+}
+
 TEST(Accelerator, ControlAndTheFunctionKey) {
     EXPECT_EQ(Accelerator(1), "<Control>F1");
     EXPECT_EQ(Accelerator(2), "<Control>F2");

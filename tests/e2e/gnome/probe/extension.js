@@ -10,7 +10,7 @@ const Main = imports.ui.main;
 const IFACE = `<node><interface name="io.github.quellin.Probe">
   <method name="Pointer"><arg type="i" direction="out"/><arg type="i" direction="out"/></method>
   <method name="AcceleratorFree"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
-  <method name="Windows"><arg type="a(sbbiiii)" direction="out"/></method>
+  <method name="Windows"><arg type="a(sbbiiiii)" direction="out"/></method>
   <method name="Break"><arg type="s" direction="in"/><arg type="b" direction="in"/></method>
   <method name="Hold"><arg type="s" direction="in"/><arg type="b" direction="in"/><arg type="b" direction="out"/></method>
   <method name="Screenshot"><arg type="s" direction="in"/></method>
@@ -51,12 +51,13 @@ class Probe {
         return true;
     }
 
-    // Title, above, X11 (not Wayland), and the frame.
+    // Title, above, X11 (not Wayland), the frame, and the process (0 when
+    // unknown).
     Windows() {
         return global.display.list_all_windows().map(w => {
             const r = w.get_frame_rect();
             return [w.get_title() ?? '', w.is_above(), w.get_client_type() === Meta.WindowClientType.X11,
-                r.x, r.y, r.width, r.height];
+                r.x, r.y, r.width, r.height, Math.max(w.get_pid(), 0)];
         });
     }
 
