@@ -470,8 +470,28 @@ two_monitors() {
     check "a motion across into the other monitor is not held" "900 300" "$(drive push 200 0 1)"
     check "below the other monitor's height the right edge wraps to 1" "1 550" "$(pushed 790 550 9 0)"
     check "a pointer on the other monitor's top row is not moved" "1000 0" "$(pushed 1000 1 0 -5)"
+    drive goto $((W + 630)) 300 >/dev/null
+    check "nor one resting on its right column" "$((W + 639)) 300" "$(drive push 9 0 1)"
+
+    # The other monitor made primary while the program runs: the primary now
+    # lies away from the stage's origin.
+    /usr/bin/python3 "$QUELLIN_ROOT/tests/e2e/gnome/layout.py" 1 1 >/dev/null
+    check "the other monitor made primary: the pointer resting on its right edge wraps at once" \
+        "$((W + 1)) 300" "$(drive await $((W + 1)) 300 2)"
+    check "the extension names it primary" "([(0, 0, 800, 600), (800, 0, 640, 480)], 1)" "$(drive call GetMonitors)"
+    check "its right edge wraps to its column 1" "$((W + 1)) 200" "$(pushed $((W + 630)) 200 9 0)"
+    check "its top row wraps to its row H-2" "1000 478" "$(pushed 1000 1 0 -5)"
+    check "its bottom row wraps to its row 1" "1000 1" "$(pushed 1000 470 0 9)"
+    check "its first column, shared with the first monitor, stays" "$W 300" "$(pushed $((W + 10)) 300 -10 0)"
+    check "and one pixel more crosses into the first monitor" "$((W - 1)) 300" "$(drive push -1 0 1)"
+    check "the first monitor's left edge, no longer the primary's, stays" "0 300" "$(pushed 10 300 -10 0)"
     kill "$(app_pid multi)"
     exit_code multi >/dev/null
+    start_app primary_right || { fail "start with the primary on the right" "no window"; return; }
+    check "started so: the window's frame centred on that primary" "1" \
+        "$(window | awk -v X=$W '{print ($3 == X + int((640 - $5) / 2) && $4 == int((480 - $6) / 2))}')"
+    kill "$(app_pid primary_right)"
+    exit_code primary_right >/dev/null
     stop_driver
     quellin_stop_gnome_shell
 }
@@ -492,7 +512,7 @@ scaled() {
         QUELLIN_GNOME_LOGICAL=$logical quellin_gnome_shell 2048x1536 "$UUID" ||
             { fail "GNOME Shell starts" "it did not"; continue; }
         local applied
-        applied=$(/usr/bin/python3 "$QUELLIN_ROOT/tests/e2e/gnome/scale.py" "$scale")
+        applied=$(/usr/bin/python3 "$QUELLIN_ROOT/tests/e2e/gnome/layout.py" "$scale")
         start_driver
         # In the monitor's own pixels the shell scales relative motion by it.
         [ -z "$logical" ] && drive unit "$applied" >/dev/null

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Gives every monitor of the running GNOME Shell the supported scale
-nearest to the one asked for, through mutter's DisplayConfig (a temporary
-configuration, side by side from the left), and prints the scales applied,
-one a line.
+"""Lays out the running GNOME Shell's monitors anew through mutter's
+DisplayConfig (a temporary configuration): side by side from the left, in
+the order the shell lists them, each at the supported scale nearest to the
+one asked for, and the one at PRIMARY (an index in that order) primary.
+Prints the scales applied, one a line.
 
-Usage: scale.py SCALE
+Usage: layout.py [SCALE [PRIMARY]]   (1 and the shell's own primary)
 """
 import sys
 
@@ -21,17 +22,19 @@ def call(method, args=None):
 
 
 serial, monitors, logical, properties = call("GetCurrentState")
-wanted = float(sys.argv[1])
+wanted = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
+primary = int(sys.argv[2]) if len(sys.argv) > 2 else None
 current = {}
 for (connector, *_), modes, _ in monitors:
     for mode_id, width, height, _rate, _preferred, scales, mode_properties in modes:
         if mode_properties.get("is-current"):
             current[connector] = (mode_id, width, scales)
 configs, applied, x = [], [], 0
-for _x, _y, _scale, transform, primary, (first, *_), _ in logical:
+for index, (_x, _y, _scale, transform, was_primary, (first, *_), _) in enumerate(logical):
     mode_id, width, scales = current[first[0]]
     scale = min(scales, key=lambda s: abs(s - wanted))
-    configs.append((x, 0, scale, transform, primary, [(first[0], mode_id, {})]))
+    is_primary = was_primary if primary is None else index == primary
+    configs.append((x, 0, scale, transform, is_primary, [(first[0], mode_id, {})]))
     applied.append(scale)
     x += round(width / scale) if properties.get("layout-mode") == LOGICAL_LAYOUT else width
 call("ApplyMonitorsConfig", GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, configs, {})))
