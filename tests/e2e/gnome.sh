@@ -253,6 +253,14 @@ window() {
     probe Windows | grep -o "('Quellinv1.1', [^)]*)" | sed -E "s/\('Quellinv1.1', //; s/[,)]//g" |
         awk -v pid="${1:-}" 'pid == "" || $7 == pid' | head -1
 }
+# frame_centred X Y W H [SLACK]: 1 when the program's window has its frame
+# centred on that rectangle of the stage, as the Windows program centres
+# its window, to within SLACK pixels (0), else 0
+frame_centred() {
+    window | awk -v X="$1" -v Y="$2" -v W="$3" -v H="$4" -v S="${5:-0}" '
+        function off(a, b) { return a > b ? a - b : b - a }
+        {print (off($3, X + int((W - $5) / 2)) <= S && off($4, Y + int((H - $6) / 2)) <= S)}'
+}
 # pushed X Y DX DY: the pointer put at (X, Y) and pushed by (DX, DY); where it
 # is once it has moved on from where it landed, or after a second
 pushed() { drive goto "$1" "$2" >/dev/null; drive push "$3" "$4" 1; }
@@ -293,7 +301,7 @@ program() {
     # The frame is the shell's, told before the window is mapped: as wide as
     # the client area, and its caption above it; the frame is centred.
     check "window: its frame centred on the monitor, the client area below the caption" "1 169 1" \
-        "$(echo "$frame" | awk -v W=$W -v H=$H '{print ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2)), $5, ($6 > 66)}')"
+        "$(frame_centred 0 0 $W $H) $(echo "$frame" | awk '{print $5, ($6 > 66)}')"
     check "the hotkeys are held" "0 0" "$(free)"
     check "start: both switches off" "0 0" "$(switches)"
     local ticks switches_
@@ -434,8 +442,7 @@ program() {
     # here even ones).
     QT_SCALE_FACTOR=2 start_app scaled || fail "start at QT_SCALE_FACTOR=2" "no window"
     check "QT_SCALE_FACTOR=2: twice as wide, the frame centred to a pixel" "338 1" \
-        "$(window | awk -v W=$W -v H=$H 'function off(a, b) { return a > b ? a - b : b - a }
-            {print $5, (off($3, int((W - $5) / 2)) <= 1 && off($4, int((H - $6) / 2)) <= 1)}')"
+        "$(window | awk '{print $5}') $(frame_centred 0 0 $W $H 1)"
     kill "$(app_pid scaled)"
     exit_code scaled >/dev/null
     check "the shell caught nothing all along" "0" "$(uncaught)"
@@ -457,7 +464,7 @@ two_monitors() {
     start_app multi || { fail "start" "no window: $(cat "$WORK/err.multi")"; return; }
     settled
     check "the window's frame centred on the primary monitor" "1" \
-        "$(window | awk -v W=$W -v H=$H '{print ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2))}')"
+        "$(frame_centred 0 0 $W $H)"
     drive key $CTRL $F1 >/dev/null
     drive key $CTRL $F2 >/dev/null
     check "the primary's left edge wraps to its W-2" "$((W - 2)) 300" "$(pushed 1 300 -5 0)"
@@ -489,7 +496,7 @@ two_monitors() {
     exit_code multi >/dev/null
     start_app primary_right || { fail "start with the primary on the right" "no window"; return; }
     check "started so: the window's frame centred on that primary" "1" \
-        "$(window | awk -v X=$W '{print ($3 == X + int((640 - $5) / 2) && $4 == int((480 - $6) / 2))}')"
+        "$(frame_centred $W 0 640 480)"
     kill "$(app_pid primary_right)"
     exit_code primary_right >/dev/null
     stop_driver
@@ -525,7 +532,7 @@ scaled() {
         start_app "scaled$scale$logical" || { fail "$layout: start" "no window"; stop_driver; quellin_stop_gnome_shell; continue; }
         settled
         check "$layout: the window's frame centred on it" "1" \
-            "$(window | awk -v W="$W" -v H="$H" '{print ($3 == int((W - $5) / 2) && $4 == int((H - $6) / 2))}')"
+            "$(frame_centred 0 0 "$W" "$H")"
         drive key $CTRL $F1 >/dev/null
         drive key $CTRL $F2 >/dev/null
         check "$layout: x=0 wraps to W-2" "$((W - 2)) 300" "$(pushed 1 300 -5 0)"
