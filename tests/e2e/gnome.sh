@@ -273,7 +273,9 @@ switches() {
     [ "$y" = "$((H - 2))" ] && v=1
     echo "$h $v"
 }
-# idle_cost PID SECONDS: "CPU ticks, context switches" of all its threads
+# idle_cost PID SECONDS: "CPU ticks, context switches" of all its threads;
+# a 10 ms poll makes some 200 switches in 2 s, a 100 ms one 20, while a
+# late bus message from the last push can make a few
 idle_cost() {
     local t0 c0
     t0=$(awk '{print $14 + $15}' "/proc/$1/stat")
@@ -307,7 +309,7 @@ program() {
     local ticks switches_
     read -r ticks switches_ < <(idle_cost "$pid" 2)
     check "both off for 2 s: no CPU tick" "0" "$ticks"
-    check "and next to no context switches (at most 2, got $switches_)" "1" "$((switches_ <= 2))"
+    check "and next to no context switches (at most 10, got $switches_)" "1" "$((switches_ <= 10))"
 
     check "Ctrl+F1" "1 0" "$(drive key $CTRL $F1 >/dev/null; switches)"
     check "x=0 wraps to W-2" "$((W - 2)) 250" "$(pushed 1 250 -3 0)"
@@ -318,7 +320,7 @@ program() {
     drive goto 500 400 >/dev/null
     read -r ticks switches_ < <(idle_cost "$pid" 2)
     check "left-right on, the pointer still for 2 s: no CPU tick (nothing polls)" "0" "$ticks"
-    check "and next to no context switches (at most 2, got $switches_)" "1" "$((switches_ <= 2))"
+    check "and next to no context switches (at most 10, got $switches_)" "1" "$((switches_ <= 10))"
 
     check "Ctrl+F2" "1 1" "$(drive key $CTRL $F2 >/dev/null; switches)"
     check "y=0 wraps to H-2" "500 $((H - 2))" "$(pushed 500 1 0 -3)"
