@@ -1,0 +1,164 @@
+"""The end-to-end harness's wiring: options, markers, the desktops as
+fixtures, the programs under test, one clean-up path, and what a failure
+keeps (under build/e2e/)."""
+import os
+import re
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+from harness import procs as procs_mod  # noqa: E402
+from harness.procs import Processes  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+KEPT = os.path.join(ROOT, "build", "e2e")
+
+# Each kind of desktop: its marker, and what it is.
+DESKTOP_KINDS = {
+    "x11": "the Linux edition on an X server (Xvfb, openbox)",
+    "gnome": "the Linux edition in a headless GNOME Shell on Wayland",
+    "wine": "the Windows program under Wine on Xvfb",
+}
+
+
+def pytest_addoption(parser):
+    parser.addoption("--linux-build", default=os.path.join(ROOT, "build", "linux"),
+                     help="the Linux edition's build folder")
+    parser.addoption("--windows-build", default=os.path.join(ROOT, "build", "windows"),
+                     help="the Windows program's build folder")
+
+
+def pytest_configure(config):
+    for kind, what in DESKTOP_KINDS.items():
+        config.addinivalue_line("markers", f"{kind}: {what}")
+    config.addinivalue_line("markers", "slow: a test that takes more than a few seconds")
+
+
+def _safe(name):
+    return re.sub(r"[^A-Za-z0-9_.-]+", "_", name)[:150]
+
+
+@pytest.fixture(scope="session")
+def linux_build(request):
+    path = os.path.abspath(request.config.getoption("--linux-build"))
+    if not os.path.exists(os.path.join(path, "quellin")):
+        pytest.fail(f"no Linux build in {path} (cmake --preset linux && cmake --build --preset linux)")
+    return path
+
+
+@pytest.fixture(scope="session")
+def windows_build(request):
+    path = os.path.abspath(request.config.getoption("--windows-build"))
+    if not os.path.exists(os.path.join(path, "Quellin.exe")):
+        pytest.fail(f"no Windows build in {path} (cmake --preset windows && cmake --build --preset windows)")
+    return path
+
+
+@pytest.fixture(scope="module")
+def module_procs(request):
+    """The processes of a module's slow desktops, ended after its last test."""
+    owner = Processes(os.path.join(KEPT, _safe(request.module.__name__)))
+    yield owner
+    owner.stop_all()
+
+
+@pytest.fixture
+def logdir(request):
+    path = os.path.join(KEPT, _safe(request.node.nodeid))
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+@pytest.fixture
+def procs(logdir):
+    """The processes one test starts, ended by pid when it ends."""
+    owner = Processes(logdir)
+    yield owner
+    owner.stop_all()
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    setattr(item, "rep_" + report.when, report)
+    if report.failed:
+        report.sections.append(("kept", _keep(item)))
+
+
+def _keep(item):
+    """A screenshot of each desktop the test used, and the names of their logs."""
+    path = os.path.join(KEPT, _safe(item.nodeid))
+    os.makedirs(path, exist_ok=True)
+    lines = [f"logs and screenshots: {path}"]
+    for name, value in getattr(item, "funcargs", {}).items():
+        desktop = value if hasattr(value, "screenshot") and hasattr(value, "logs") else None
+        if desktop is None:
+            continue
+        shot = os.path.join(path, f"{_safe(name)}.png")
+        if desktop.screenshot(shot):
+            lines.append(f"screenshot of {name}: {shot}")
+        for log in desktop.logs():
+            lines.append(f"log of {name}: {log}")
+    return "\n".join(lines)
+
+
+def pytest_sessionfinish(session, exitstatus):
+    left = procs_mod.leftovers()
+    if left:
+        names = ", ".join(f"{p.name} (pid {p.pid})" for p in left)
+        print(f"\nstill running at the end of the session: {names}", file=sys.stderr)
+        procs_mod.end_leftovers()
+        session.exitstatus = 1
+
+
+pytest_plugins = ["fixtures_x11"]
+
+
+# The shared tables run on every desktop of this list: (kind, variant).
+# Each kind's module provides the fixture "<kind>_desktop_factory": a
+# function (procs, variant) that starts such a desktop and returns it.
+SHARED_DESKTOPS = [("x11", "801x601"), ("x11", "1024x768")]
+
+
+def pytest_generate_tests(metafunc):
+    if "desktop" in metafunc.fixturenames:
+        kinds = getattr(metafunc.module, "KINDS", None)
+        params = [pytest.param(d, marks=getattr(pytest.mark, d[0]), id=f"{d[0]}-{d[1]}")
+                  for d in SHARED_DESKTOPS if kinds is None or d[0] in kinds]
+        metafunc.parametrize("desktop", params, indirect=True, scope="module")
+
+
+@pytest.fixture(scope="module")
+def desktop(request, module_procs):
+    """A desktop of the shared list, started once per module."""
+    kind, variant = request.param
+    made = request.getfixturevalue(f"{kind}_desktop_factory")(module_procs, variant)
+    yield made
+    made.close()
+
+
+@pytest.fixture
+def quellin(procs):
+    """start(desktop, args=(), env=None, expect_exit=0, expect_stderr=(),
+    window=True): starts the program on that desktop as a user does and,
+    unless window is False, returns once its window shows. At the end of the
+    test each copy still running is ended; a crash, another exit code or a
+    line on stderr that the test did not expect fails the test."""
+    started = []
+
+    def start(desktop, args=(), env=None, window=True, name="quellin", **expect):
+        program = desktop.start_program(procs, args=args, env=env, name=name, **expect)
+        started.append(program)
+        if window:
+            program.await_window()
+        return program
+
+    yield start
+    problems = []
+    for program in started:
+        problems += [f"{program.process.name} (pid {program.pid}): {p}" for p in program.finish()]
+    if problems:
+        pytest.fail("\n".join(problems), pytrace=False)

@@ -1,0 +1,63 @@
+"""X11 desktops as fixtures, and how the Linux edition starts on them."""
+import os
+import tempfile
+
+import pytest
+
+from harness.program import Program
+from harness.x11 import X11Desktop, XServer
+
+# The environment a user's X session gives the program, less what would
+# reach this machine's own session: no Wayland, no session bus.
+UNSET = ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY")
+
+
+def linux_env(desktop, extra=None):
+    env = {k: v for k, v in os.environ.items() if k not in UNSET}
+    env.update(desktop.env())
+    env.setdefault("XDG_RUNTIME_DIR", desktop.runtime_dir)
+    env.update(extra or {})
+    return {k: v for k, v in env.items() if v is not None}
+
+
+class LinuxX11Desktop(X11Desktop):
+    """An X desktop on which the Linux edition runs."""
+
+    def __init__(self, server, procs, build, **kw):
+        super().__init__(server, procs, **kw)
+        self.build = build
+        # A private runtime folder keeps Qt's warning about its rights off stderr.
+        self.runtime_dir = tempfile.mkdtemp(prefix="quellin-runtime.")
+        os.chmod(self.runtime_dir, 0o700)
+
+    def start_program(self, procs, args=(), env=None, name="quellin", **expect):
+        process = procs.start(name, [os.path.join(self.build, "quellin"), *args], env=linux_env(self, env))
+        return Program(self, process, **expect)
+
+
+def x11_desktop(procs, build, size="1024x768", monitors=(), window_manager=False, server_args=(), **kw):
+    """A fresh X desktop owned by procs: Xvfb of that size and monitors."""
+    server = XServer(procs, size, server_args)
+    return LinuxX11Desktop(server, procs, build, monitors=monitors, window_manager=window_manager, **kw)
+
+
+@pytest.fixture(scope="session")
+def x11_desktop_factory(linux_build):
+    """The shared tables' X desktop: a bare X server of that size (no window
+    manager)."""
+    return lambda procs, size: x11_desktop(procs, linux_build, size)
+
+
+@pytest.fixture
+def make_x11_desktop(procs, linux_build):
+    """A function that makes an X desktop for one test: make(size, monitors=..., window_manager=...)."""
+    made = []
+
+    def make(size="1024x768", **kw):
+        desktop = x11_desktop(procs, linux_build, size, **kw)
+        made.append(desktop)
+        return desktop
+
+    yield make
+    for desktop in made:
+        desktop.close()

@@ -1,0 +1,287 @@
+"""An X server as a desktop: a private Xvfb (size, RandR monitors, other
+server options), optionally a window manager (openbox); the hands are XTest
+(device motion, never a warp) on a connection of the harness's own, the
+eyes are X queries on it."""
+import os
+import subprocess
+
+from Xlib import X, XK, Xatom, display as xdisplay, error as xerror
+from Xlib.ext import xtest
+
+from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
+from .wait import wait_until
+
+MODIFIERS = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L", "super": "Super_L"}
+
+
+def keysym_of(name):
+    keysym = XK.string_to_keysym(MODIFIERS.get(name.lower(), name))
+    if keysym == X.NoSymbol:
+        raise ValueError(f"no keysym named {name!r}")
+    return keysym
+
+
+class XServer:
+    """A private Xvfb. Xvfb picks a free display number itself (-displayfd);
+    -noreset keeps RandR settings when its last client leaves."""
+
+    def __init__(self, procs, size="1024x768", args=(), name="xvfb"):
+        read, write = os.pipe()
+        self.size = tuple(int(v) for v in size.split("x"))
+        self.process = procs.start(name, ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size}x24",
+                                          "-nolisten", "tcp", "-noreset", *args], pass_fds=(write,))
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            line = numbers.readline().strip()
+        if not line:
+            raise RuntimeError(f"Xvfb did not start: {self.process.stderr()[-2000:]}")
+        self.display = f":{line}"
+
+    def env(self):
+        return {"DISPLAY": self.display}
+
+    def alive(self):
+        return self.process.running()
+
+
+def run_x(env, *argv, check=True):
+    """Runs an X tool (xrandr, setxkbmap, xset) on that display."""
+    result = subprocess.run(argv, env={**os.environ, **env}, capture_output=True, text=True, timeout=30)
+    if check and result.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv)}: exit {result.returncode}: {result.stderr.strip()}")
+    return result.stdout
+
+
+def set_monitors(env, monitors):
+    """Makes the screen's RandR monitors those given ("WxH+X+Y"), the first
+    primary: it takes the screen's one output, the others are monitors of no
+    output."""
+    listed = run_x(env, "xrandr", "--listmonitors").splitlines()[1:]
+    for line in listed:
+        run_x(env, "xrandr", "--delmonitor", line.split()[1].lstrip("*+"), check=False)
+    for i, m in enumerate(monitors):
+        size, _, place = m.partition("+")
+        w, h = size.split("x")
+        name, output = (f"*quellin{i}", "screen") if i == 0 else (f"quellin{i}", "none")
+        run_x(env, "xrandr", "--setmonitor", name, f"{w}/0x{h}/0+{place}", output)
+
+
+def primary_of(monitors, size):
+    if not monitors:
+        return Rect(0, 0, *size)
+    size, _, place = monitors[0].partition("+")
+    w, h = (int(v) for v in size.split("x"))
+    x, y = (int(v) for v in place.split("+"))
+    return Rect(x, y, w, h)
+
+
+class X11Desktop(Desktop):
+    """Quellin's X11 edition's world: an X display, maybe a window manager."""
+
+    kind = "x11"
+
+    def __init__(self, server, procs, monitors=(), window_manager=False, primary=None):
+        self.server = server
+        self.procs = procs
+        self.conn = xdisplay.Display(server.display)
+        self.root = self.conn.screen().root
+        self._atoms = {}
+        self.monitors = list(monitors)
+        if monitors:
+            set_monitors(server.env(), monitors)
+        self.primary = primary or primary_of(monitors, server.size)
+        # The server's own keymap makes Ctrl+Alt+F1 a switch of the virtual
+        # terminal, which no client ever sees: let it through as a key.
+        run_x(server.env(), "setxkbmap", "-option", "srvrkeys:none")
+        self.wm = None
+        if window_manager:
+            self.start_window_manager()
+
+    def start_window_manager(self):
+        self.wm = self.procs.start("openbox", ["openbox", "--sm-disable"], env={**os.environ, **self.server.env()})
+        wait_until(lambda: self._property(self.root, "_NET_SUPPORTING_WM_CHECK"), 10, "openbox running")
+
+    def stop_window_manager(self):
+        if self.wm:
+            self.wm.stop()
+            self.wm = None
+
+    def env(self):
+        return dict(self.server.env())
+
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = self.conn.intern_atom(name)
+        return self._atoms[name]
+
+    def _property(self, window, name, type_=X.AnyPropertyType):
+        try:
+            prop = window.get_full_property(self.atom(name), type_)
+        except xerror.XError:
+            return None
+        return prop.value if prop else None
+
+    def close(self):
+        try:
+            self.conn.close()
+        except Exception:
+            pass
+
+    # The hands.
+    def _applied(self):
+        # A round trip: the server has handled every request before it.
+        self.conn.sync()
+
+    def move(self, x, y):
+        xtest.fake_input(self.conn, X.MotionNotify, x=x, y=y, root=self.root)
+        self._applied()
+
+    def nudge(self, dx, dy):
+        xtest.fake_input(self.conn, X.MotionNotify, detail=True, x=dx, y=dy)
+        self._applied()
+
+    def keycodes(self, combo):
+        return [self.conn.keysym_to_keycode(keysym_of(part)) for part in combo.split("+")]
+
+    def key_down(self, combo):
+        for code in self.keycodes(combo):
+            xtest.fake_input(self.conn, X.KeyPress, code)
+        self._applied()
+
+    def key_up(self, combo):
+        for code in reversed(self.keycodes(combo)):
+            xtest.fake_input(self.conn, X.KeyRelease, code)
+        self._applied()
+
+    def key(self, *combos):
+        for combo in combos:
+            self.key_down(combo)
+            self.key_up(combo)
+
+    def button(self, press, number=1):
+        xtest.fake_input(self.conn, X.ButtonPress if press else X.ButtonRelease, number)
+        self._applied()
+
+    def click(self, x, y):
+        self.move(x, y)
+        self.button(True)
+        self.button(False)
+
+    # The eyes.
+    def pointer(self):
+        reply = self.root.query_pointer()
+        return reply.root_x, reply.root_y
+
+    def _children(self, window):
+        try:
+            return window.query_tree().children
+        except xerror.XError:
+            return []
+
+    def _title(self, window):
+        name = self._property(window, "_NET_WM_NAME")
+        if name is None:
+            name = self._property(window, "WM_NAME")
+        if isinstance(name, bytes):
+            name = name.decode("utf-8", "replace")
+        return name
+
+    def client_windows(self):
+        """Every window with a WM_STATE or a title, under any frame."""
+        found, todo = [], list(self._children(self.root))
+        while todo:
+            w = todo.pop()
+            if self._title(w) is not None:
+                found.append(w)
+            todo.extend(self._children(w))
+        return found
+
+    def windows(self, title=TITLE):
+        return [w for w in self.client_windows() if self._title(w) == title and self._viewable(w)]
+
+    def _viewable(self, window):
+        try:
+            return window.get_attributes().map_state == X.IsViewable
+        except xerror.XError:
+            return False
+
+    def pid_of(self, window):
+        value = self._property(window, "_NET_WM_PID")
+        return int(value[0]) if value is not None and len(value) else None
+
+    def window_id(self, program):
+        """The mapped Quellin window of that program (by _NET_WM_PID)."""
+        for w in self.windows():
+            if self.pid_of(w) == program.pid:
+                return w
+        return None
+
+    def geometry(self, window):
+        g = window.get_geometry()
+        t = window.translate_coords(self.root, 0, 0)
+        return Rect(-t.x, -t.y, g.width, g.height)
+
+    def states(self, window):
+        value = self._property(window, "_NET_WM_STATE")
+        return {self.conn.get_atom_name(a) for a in (value if value is not None else [])}
+
+    def focused(self, window):
+        focus = self.conn.get_input_focus().focus
+        if isinstance(focus, int):
+            return False
+        return focus.id == window.id or window.id in {c.id for c in self._children(focus)} or any(
+            focus.id == p.id for p in self._ancestors(window))
+
+    def _ancestors(self, window):
+        out = []
+        while True:
+            try:
+                parent = window.query_tree().parent
+            except xerror.XError:
+                return out
+            if not parent or parent.id == self.root.id:
+                return out
+            out.append(parent)
+            window = parent
+
+    def window_of(self, program):
+        w = self.window_id(program)
+        if w is None:
+            return None
+        return WindowInfo(w, self._title(w), self.geometry(w), "_NET_WM_STATE_ABOVE" in self.states(w),
+                          self.focused(w))
+
+    def boxes(self, program):
+        """The boxes' squares as drawn: a checked square has a check mark,
+        dark on the square's light face."""
+        info = self.window_of(program)
+        if info is None:
+            return None
+        return tuple(self._checked(info, d) for d in (HORIZONTAL, VERTICAL))
+
+    def _checked(self, info, direction):
+        x, y = self.box_point(info, direction)
+        scale = info.geometry.width / 169
+        half = max(2, round(3 * scale))
+        image = self.root.get_image(x - half, y - half, 2 * half + 1, 2 * half + 1, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data
+        dark = 0
+        for i in range(0, len(data), 4):
+            b, g, r = data[i], data[i + 1], data[i + 2]
+            if r + g + b < 3 * 128:
+                dark += 1
+        return dark * 8 >= len(data) // 4
+
+    def screenshot(self, path):
+        try:
+            subprocess.run(["import", "-window", "root", path], env={**os.environ, **self.env()}, timeout=30,
+                           capture_output=True, check=True)
+            return True
+        except (subprocess.SubprocessError, OSError):
+            return False
+
+    def logs(self):
+        out = [self.server.process.stderr_path]
+        if self.wm:
+            out.append(self.wm.stderr_path)
+        return [p for p in out if p]
