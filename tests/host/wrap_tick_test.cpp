@@ -145,6 +145,39 @@ TEST(AllocationCounter, CountsGlobalNew) {
     delete p;
 }
 
+// Guards every test here: the fake answers as MonitorFromPoint, the RandR
+// list and the extension's list do (the primary is a monitor too), and puts a
+// move to no monitor where Windows and X put it, within all monitors' bounds.
+TEST(FakeDesktop, AnswersAsThePlatformsDo) {
+    FakeDesktop desktop;
+    desktop.width = 800;
+    desktop.height = 600;
+    desktop.others = {{-800, 600, 800, 600}};  // below, to the left
+    const struct {
+        Point at;
+        bool shown;
+        Point lands;
+    } cases[] = {
+        {{0, 0}, true, {0, 0}},
+        {{799, 599}, true, {799, 599}},
+        {{800, 300}, false, {799, 300}},
+        {{-1, 300}, false, {-1, 300}},
+        {{-900, -50}, false, {-800, 0}},
+        {{-1, 600}, true, {-1, 600}},
+        {{900, 1300}, false, {799, 1199}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "at " << c.at.x << "," << c.at.y);
+        EXPECT_EQ(desktop.MonitorAt(c.at), c.shown);
+        desktop.MovePointer(c.at);
+        EXPECT_EQ(desktop.pointer.x, c.lands.x);
+        EXPECT_EQ(desktop.pointer.y, c.lands.y);
+    }
+    desktop.width = 1024;  // the primary follows its size
+    EXPECT_TRUE(desktop.MonitorAt({1023, 0}));
+    EXPECT_FALSE(desktop.MonitorAt({1024, 0}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Edges, WrapTickTable, ::testing::ValuesIn(TickCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
