@@ -153,6 +153,19 @@ def caught_up(pid, quiet=0.03, timeout=SETTLE):
     return True
 
 
+def quiet(pid, span=0.1, timeout=SETTLE):
+    """Waits until the program has had no context switch for span seconds
+    (its poll has stopped)."""
+    last, since = usage(pid)[1], time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() - since < span:
+        assert time.monotonic() < deadline, f"pid {pid} never went quiet for {span} s"
+        now = usage(pid)[1]
+        if now != last:
+            last, since = now, time.monotonic()
+        time.sleep(0.005)
+
+
 def cross(desktop, program, axis, fixed, start, end):
     """Moves the pointer one pixel a step from start to end along axis ("x"
     or "y"), the other coordinate fixed, each step once the program has
