@@ -69,18 +69,14 @@ def test_the_poll_wraps(old, quellin, name, start, then, lands):
     wait_for_value(old.pointer, lands, SETTLE, name)
 
 
-def test_a_warp_is_polled_too(old, quellin):
-    started(old, quellin)
-    old.move(400, 300)
-    warp(old, 0, 200)
-    wait_for_value(old.pointer, (W - 2, 200), SETTLE, "a warp onto column 0 wraps without device motion")
-
-
 def test_a_still_pointer_is_polled_while_on_and_not_while_off(old, quellin):
     program = started(old, quellin, True, False)
     old.move(400, 300)
     _, switches = cost(program.pid, 1.0)
     assert switches >= 40, f"left-right on, a still pointer: the 10 ms poll runs ({switches} context switches in 1 s)"
+    # Still for a second, and then a warp, no device motion: the poll sees it.
+    warp(old, 0, 200)
+    wait_for_value(old.pointer, (W - 2, 200), SETTLE, "a warp onto column 0 wraps without device motion")
     old.key("ctrl+F1")
     await_boxes(old, program, (False, False), "off by Ctrl+F1")
     quiet(program.pid)
