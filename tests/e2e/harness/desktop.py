@@ -105,6 +105,11 @@ class Desktop:
     def close(self):
         """Lets go of what the harness holds of the desktop."""
 
+    def place_window(self, program, x, y):
+        """Moves that program's window (its client area) to (x, y), where the
+        eyes need it uncovered; a desktop whose eyes need no pixels may
+        leave it."""
+
     def close_window(self, program):
         """Asks that program's window to close, as the window manager's close does."""
         raise NotImplementedError

@@ -275,6 +275,12 @@ class X11Desktop(Desktop):
                 dark += 1
         return dark * 8 >= len(data) // 4
 
+    def place_window(self, program, x, y):
+        window = self.window_id(program)
+        window.configure(x=x, y=y)
+        self.conn.sync()
+        wait_until(lambda: (self.geometry(window).x, self.geometry(window).y) == (x, y), 5, "the window moved")
+
     def close_window(self, program):
         window = self.window_id(program)
         assert window is not None, f"no window of pid {program.pid} to close"
