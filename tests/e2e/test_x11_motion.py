@@ -1,8 +1,8 @@
 """How the X11 edition learns of the pointer: pushes against pointer
 barriers and device motion (XTest relative and absolute), not a poll; a
 warp (another program's) is no device motion; the barriers follow the
-layout and the switches, and go with the program; switched off while the
-mouse moves, the poll stops."""
+layout and the switches, and go with the program. (Switched off while the
+mouse moves, the poll stops: test_idle.py.)"""
 import pytest
 
 from fixtures_x11 import x11_desktop
@@ -120,26 +120,3 @@ def test_killed_its_barriers_go_with_it(wide, quellin):
         wide.nudge(8, 0)
         return wide.pointer() == (W + 5, 300)
     wait_until(passes, SETTLE, "killed: no barrier left behind")
-
-
-def _jiggle(desktop):
-    desktop.nudge(1, 0)
-    desktop.nudge(-1, 0)
-
-
-def test_switched_off_while_the_mouse_moves_it_stops_polling(wide, quellin):
-    program = started(wide, quellin, True, False)
-    wide.move(200, 200)
-    # The positive control: the same measurement, a mouse moving while on,
-    # sees the 10 ms poll.
-    _, polling = cost(program.pid, 1.0, lambda: _jiggle(wide))
-    assert polling >= 40, f"on, a mouse moving: it polls ({polling} context switches in 1 s)"
-    # Off by the hotkey while the mouse moves, and the mouse moving on.
-    for _ in range(20):
-        _jiggle(wide)
-    wide.key("ctrl+F1")
-    for _ in range(20):
-        _jiggle(wide)
-    await_boxes(wide, program, (False, False), "off by Ctrl+F1 while the mouse moves")
-    ticks, switches = cost(program.pid, 1.0, lambda: _jiggle(wide))
-    assert switches <= 4, f"off, the mouse moving on: no wake-ups ({switches} context switches in 1 s, {ticks} ticks)"

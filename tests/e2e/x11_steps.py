@@ -10,6 +10,7 @@ from Xlib import X
 from Xlib.protocol import event as xevent
 
 from fixtures_x11 import LinuxX11Desktop
+from harness import cost as cost_mod
 from harness.desktop import Rect
 from harness.wait import wait_for_value, wait_until
 from harness.x11 import XServer, run_x, set_monitors
@@ -96,38 +97,13 @@ def set_mode(desktop, size):
 # The program's wake-ups: CPU ticks and context switches of all its threads.
 def usage(pid):
     """(CPU ticks, context switches) so far; None once it is gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        if fields[0] == "Z":
-            return None
-        ticks = int(fields[11]) + int(fields[12])
-        switches = 0
-        for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/status") as f:
-                for line in f:
-                    if "ctxt_switches" in line:
-                        switches += int(line.split()[1])
-        return ticks, switches
-    except (FileNotFoundError, ProcessLookupError, IndexError):
-        return None
+    return cost_mod.usage([pid])
 
 
-def cost(pid, seconds, meanwhile=None):
+def cost(pid, seconds):
     """(CPU ticks, context switches) over that many seconds (the point of the
-    measurement is the duration); meanwhile, when given, is called over and
-    over during it (a mouse that moves). Fails if the process goes."""
-    before = usage(pid)
-    assert before is not None, f"pid {pid} is not running"
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if meanwhile:
-            meanwhile()
-        else:
-            time.sleep(min(0.05, max(0, end - time.monotonic())))
-    after = usage(pid)
-    assert after is not None, f"pid {pid} ended during the measurement"
-    return after[0] - before[0], after[1] - before[1]
+    measurement is the duration)."""
+    return cost_mod.cost([pid], seconds)
 
 
 def caught_up(pid, quiet=0.03, timeout=SETTLE):
