@@ -32,14 +32,8 @@ echo "== Linux edition build"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j2
 
-echo "== Linux edition end-to-end"
-tests/e2e/linux.sh build/linux
-
-echo "== Linux edition end-to-end, several monitors"
-tests/e2e/linux_monitors.sh build/linux
-
-echo "== Linux edition end-to-end, pushes and device motion"
-tests/e2e/linux_motion.sh build/linux
+echo "== Linux edition end-to-end on X11: one screen, several monitors, device motion, old servers"
+/usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/linux
 
 echo "== Linux edition end-to-end, desktops as they are"
 tests/e2e/linux_desktops.sh build/linux
