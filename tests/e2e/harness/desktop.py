@@ -88,6 +88,11 @@ class Desktop:
         """The WindowInfo of that program's window, or None."""
         raise NotImplementedError
 
+    def ready(self, info):
+        """Whether a shown window is ready for the eyes and hands (drawn, and
+        so taking input)."""
+        return True
+
     def boxes(self, program):
         """The boxes as they show: (left-right checked, up-down checked)."""
         raise NotImplementedError

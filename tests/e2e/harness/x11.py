@@ -254,6 +254,16 @@ class X11Desktop(Desktop):
         return WindowInfo(w, self._title(w), self.geometry(w), "_NET_WM_STATE_ABOVE" in self.states(w),
                           self.focused(w))
 
+    def ready(self, info):
+        """Drawn: the face left of the first box is the window's light
+        colour, not what lay beneath (black on a bare server)."""
+        g = info.geometry
+        try:
+            pixel = self.root.get_image(g.x + 5, g.y + 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except xerror.XError:
+            return False
+        return sum(pixel[:3]) > 3 * 160
+
     def boxes(self, program):
         """The boxes' squares as drawn: a checked square has a check mark,
         dark on the square's light face."""
