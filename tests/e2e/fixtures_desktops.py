@@ -205,6 +205,8 @@ class NotificationService:
 
     def __init__(self, procs, logdir, address, hang):
         self.log = os.path.join(logdir, f"notify.{len(procs.started)}.log")
+        # The folder outlives the run: a log of an earlier one must not count.
+        open(self.log, "w").close()
         argv = ["/usr/bin/python3", os.path.join(HERE, "notification_service.py"), self.log] + (
             ["--hang"] if hang else [])
         self.process = procs.start("notifications", argv, env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": address})
