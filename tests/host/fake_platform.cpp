@@ -50,9 +50,40 @@ bool FakeDesktop::ReadPointer(Point& position) noexcept {
     return true;
 }
 
+namespace {
+
+bool Contains(const Rect& m, Point p) noexcept {
+    return p.x >= m.x && p.x < m.x + m.width && p.y >= m.y && p.y < m.y + m.height;
+}
+
+}  // namespace
+
+bool FakeDesktop::Shows(Point p) const noexcept {
+    return Contains({0, 0, CurrentWidth(), height}, p) ||
+           std::any_of(others.begin(), others.end(), [p](const Rect& m) { return Contains(m, p); });
+}
+
+Point FakeDesktop::Landing(Point to) const noexcept {
+    if (Shows(to)) return to;
+    bool any = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    auto add = [&](const Rect& m) {
+        if (m.width <= 0 || m.height <= 0) return;
+        left = any ? std::min(left, m.x) : m.x;
+        top = any ? std::min(top, m.y) : m.y;
+        right = any ? std::max(right, m.x + m.width - 1) : m.x + m.width - 1;
+        bottom = any ? std::max(bottom, m.y + m.height - 1) : m.y + m.height - 1;
+        any = true;
+    };
+    add({0, 0, CurrentWidth(), height});
+    for (const Rect& m : others) add(m);
+    if (!any) return to;
+    return {std::clamp<int>(to.x, left, right), std::clamp<int>(to.y, top, bottom)};
+}
+
 void FakeDesktop::MovePointer(Point to) noexcept {
     Record({Call::MovePointer, to.x, to.y});
-    pointer = to;
+    pointer = Landing(to);
 }
 
 int FakeDesktop::PrimaryWidth() noexcept {
@@ -67,9 +98,7 @@ int FakeDesktop::PrimaryHeight() noexcept {
 
 bool FakeDesktop::MonitorAt(Point p) noexcept {
     Record({Call::MonitorAt, p.x, p.y});
-    return std::any_of(others.begin(), others.end(), [p](const Rect& m) {
-        return p.x >= m.x && p.x < m.x + m.width && p.y >= m.y && p.y < m.y + m.height;
-    });
+    return Shows(p);
 }
 
 bool FakeSwitches::IsOn(Direction direction) noexcept {

@@ -31,6 +31,11 @@ inline Call AskWidth() { return {Call::PrimaryWidth}; }
 inline Call AskHeight() { return {Call::PrimaryHeight}; }
 inline Call AskMonitor(long x, long y) { return {Call::MonitorAt, x, y}; }
 
+// The desktop is the primary monitor (0, 0, width, height, following any
+// change of size) and the others. It answers as the platforms do: MonitorAt
+// is true on any pixel of any monitor, the primary's own too, and a move to a
+// point on no monitor lands where the system puts it: inside the bounding box
+// of all monitors (Windows' virtual screen, X's root window).
 class FakeDesktop final : public Desktop {
 public:
     // Settable state.
@@ -43,6 +48,11 @@ public:
     int widthAfterFirstAsk = 0;
     // The other monitors, in the primary's coordinates.
     std::vector<Rect> others;
+
+    // Asks and records nothing: for tests that check their own set-up.
+    bool Shows(Point pixel) const noexcept;
+    // Where the system puts the pointer that is sent to `to`.
+    Point Landing(Point to) const noexcept;
 
     std::vector<Call> Calls() const { return {calls_.begin(), calls_.begin() + count_}; }
     std::vector<Call> Moves() const;
@@ -57,6 +67,8 @@ public:
 
 private:
     void Record(Call call) noexcept;
+    // The primary's width as last answered, without asking.
+    int CurrentWidth() const noexcept { return widthAfterFirstAsk && widthAsks_ > 0 ? widthAfterFirstAsk : width; }
     std::array<Call, 256> calls_{};
     std::size_t count_ = 0;
     int widthAsks_ = 0;

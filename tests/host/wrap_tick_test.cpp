@@ -1,6 +1,7 @@
 // The edge rule, one tick at a time, on the recording fake desktop.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct TickCase {
     std::vector<Call> moves;
     int width = W;
     int height = H;
+    std::vector<Rect> others = {};
 };
 
 void PrintTo(const TickCase& c, std::ostream* out) { *out << c.name; }
@@ -53,12 +55,12 @@ const std::vector<TickCase>& TickCases() {
         {"left_edge_vertical_only", false, true, {0, 300}, {}},
         // A pointer outside the primary monitor is on another monitor and never
         // moved, also on the line of one of the primary's edges.
-        {"left_monitor", true, true, {-100, 300}, {}},
-        {"beyond_both_ranges", true, true, {W + 50, -20}, {}},
-        {"above_on_column_0", true, true, {0, -200}, {}},
-        {"below_on_last_column", true, true, {W - 1, H + 100}, {}},
-        {"left_monitor_on_last_row", true, true, {-300, H - 1}, {}},
-        {"right_monitor_on_row_0", true, true, {W + 10, 0}, {}},
+        {"left_monitor", true, true, {-100, 300}, {}, W, H, {{-800, 0, 800, H}}},
+        {"beyond_both_ranges", true, true, {W + 50, -20}, {}, W, H, {{W, -600, 800, 600}}},
+        {"above_on_column_0", true, true, {0, -200}, {}, W, H, {{0, -600, W, 600}}},
+        {"below_on_last_column", true, true, {W - 1, H + 100}, {}, W, H, {{0, H, W, 600}}},
+        {"left_monitor_on_last_row", true, true, {-300, H - 1}, {}, W, H, {{-800, 0, 800, H}}},
+        {"right_monitor_on_row_0", true, true, {W + 10, 0}, {}, W, H, {{W, 0, 800, H}}},
         // Degenerate screens.
         {"width_2_left", true, false, {0, 5}, {Move(0, 5)}, 2, H},
         {"width_2_right", true, false, {1, 5}, {Move(1, 5)}, 2, H},
@@ -79,7 +81,9 @@ struct Tick {
         desktop.width = c.width;
         desktop.height = c.height;
         desktop.pointer = c.pointer;
+        desktop.others = c.others;
         switches.SetBoth(c.horizontal, c.vertical);
+        EXPECT_TRUE(desktop.Shows(c.pointer)) << "a pointer lies on some monitor of the desktop";
     }
     FakeDesktop desktop;
     FakeSwitches switches;
@@ -115,6 +119,22 @@ TEST_P(WrapTickTable, StaysWithinItsPerTickBudget) {
     if (c.width >= 2 && c.height >= 2) {
         EXPECT_LE(d.CountOf(Call::MovePointer), 2u);
     }
+
+    // The desktop shows the primary's own pixels too, so only the pixel just
+    // beyond the sample, off the primary, tells an edge from a border.
+    const auto onPrimary = [&](long x, long y) { return x >= 0 && x < c.width && y >= 0 && y < c.height; };
+    for (const Call& call : d.Calls()) {
+        if (call.kind == Call::MonitorAt) {
+            EXPECT_FALSE(onPrimary(call.x, call.y)) << call;
+            EXPECT_EQ(std::abs(call.x - c.pointer.x) + std::abs(call.y - c.pointer.y), 1) << call;
+        }
+        // Only a primary narrower or lower than two pixels has no pixel to
+        // wrap to; on any other the system never has to put a move right.
+        if (call.kind == Call::MovePointer && c.width >= 2 && c.height >= 2) {
+            EXPECT_TRUE(onPrimary(call.x, call.y)) << call;
+        }
+    }
+    EXPECT_TRUE(d.Shows(d.pointer)) << "the pointer ends on the desktop";
 }
 
 // Guards the budget test above: the counter must see a real allocation.
@@ -123,6 +143,39 @@ TEST(AllocationCounter, CountsGlobalNew) {
     auto* p = new int(1);
     EXPECT_EQ(AllocationCount(), before + 1);
     delete p;
+}
+
+// Guards every test here: the fake answers as MonitorFromPoint, the RandR
+// list and the extension's list do (the primary is a monitor too), and puts a
+// move to no monitor where Windows and X put it, within all monitors' bounds.
+TEST(FakeDesktop, AnswersAsThePlatformsDo) {
+    FakeDesktop desktop;
+    desktop.width = 800;
+    desktop.height = 600;
+    desktop.others = {{-800, 600, 800, 600}};  // below, to the left
+    const struct {
+        Point at;
+        bool shown;
+        Point lands;
+    } cases[] = {
+        {{0, 0}, true, {0, 0}},
+        {{799, 599}, true, {799, 599}},
+        {{800, 300}, false, {799, 300}},
+        {{-1, 300}, false, {-1, 300}},
+        {{-900, -50}, false, {-800, 0}},
+        {{-1, 600}, true, {-1, 600}},
+        {{900, 1300}, false, {799, 1199}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "at " << c.at.x << "," << c.at.y);
+        EXPECT_EQ(desktop.MonitorAt(c.at), c.shown);
+        desktop.MovePointer(c.at);
+        EXPECT_EQ(desktop.pointer.x, c.lands.x);
+        EXPECT_EQ(desktop.pointer.y, c.lands.y);
+    }
+    desktop.width = 1024;  // the primary follows its size
+    EXPECT_TRUE(desktop.MonitorAt({1023, 0}));
+    EXPECT_FALSE(desktop.MonitorAt({1024, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, WrapTickTable, ::testing::ValuesIn(TickCases()),
@@ -155,6 +208,7 @@ TEST(WrapTick, AResolutionChangeInsideATickAppliesFromTheNextTest) {
     WrapTick(desktop, switches);
 
     EXPECT_EQ(desktop.Moves(), (std::vector<Call>{Move(W - 2, 300), Move(1, 300)}));
+    EXPECT_EQ(desktop.pointer.x, 0) << "the system keeps the pointer on the primary as it is now";
 }
 
 // Several monitors: an edge pixel wraps only where no monitor lies just
@@ -212,6 +266,7 @@ TEST_P(WrapTickLayouts, LandsOrStaysAtEachEdgePointThatMatters) {
         desktop.others = GetParam().others;
         desktop.pointer = probe.at;
         switches.SetBoth(true, true);
+        ASSERT_TRUE(desktop.Shows(probe.at)) << "a probe lies on some monitor";
 
         WrapTick(desktop, switches);
 
@@ -255,6 +310,8 @@ struct RunsCase {
     const char* name;
     Point start;
     std::vector<Point> afterEachRun;
+    int width = W;
+    int height = H;
 };
 
 TEST(WrapTick, CrossingACornerTakesTwoRunsAndThenSettles) {
@@ -262,12 +319,19 @@ TEST(WrapTick, CrossingACornerTakesTwoRunsAndThenSettles) {
         {"from_top_left", {0, 0}, {{0, H - 2}, {W - 2, H - 2}, {W - 2, H - 2}}},
         {"from_bottom_right", {W - 1, H - 1}, {{W - 1, 1}, {1, 1}, {1, 1}}},
         {"pushed_left", {0, 250}, {{W - 2, 250}, {W - 2, 250}}},
+        // No pixel to wrap to: each move the engine asks for lies beyond the
+        // primary, and the system puts the pointer back on its one column or row.
+        {"one_pixel_wide_primary", {0, 5}, {{0, 5}, {0, 5}}, 1, H},
+        {"one_pixel_high_primary", {5, 0}, {{5, 0}, {5, 0}}, W, 1},
+        {"one_pixel_primary", {0, 0}, {{0, 0}, {0, 0}}, 1, 1},
     };
     for (const RunsCase& c : cases) {
         SCOPED_TRACE(c.name);
         FakeDesktop desktop;
         FakeSwitches switches;
         switches.SetBoth(true, true);
+        desktop.width = c.width;
+        desktop.height = c.height;
         desktop.pointer = c.start;
         for (const Point& expected : c.afterEachRun) {
             WrapTick(desktop, switches);
@@ -300,10 +364,13 @@ TEST(WrapTick, ScreenSizeChangeAppliesFromTheNextTest) {
     FakeSwitches switches;
     switches.SetBoth(true, true);
     desktop.pointer = {1023, 300};
+    desktop.others = {{W, 0, 800, 600}};
 
-    WrapTick(desktop, switches);  // 1023 lies beyond an 801-pixel screen
+    WrapTick(desktop, switches);  // 1023 lies on the monitor beyond an 801-pixel primary
     EXPECT_TRUE(desktop.Moves().empty());
 
+    // That monitor goes and the primary grows under the pointer.
+    desktop.others.clear();
     desktop.width = 1024;
     WrapTick(desktop, switches);
     EXPECT_EQ(desktop.Moves(), std::vector<Call>{Move(1, 300)});

@@ -105,6 +105,29 @@ class Desktop:
     def close(self):
         """Lets go of what the harness holds of the desktop."""
 
+    def place_window(self, program, x, y):
+        """Moves that program's window (its client area) to (x, y), where the
+        eyes need it uncovered; a desktop whose eyes need no pixels may
+        leave it."""
+
+    def close_window(self, program):
+        """Asks that program's window to close, as the window manager's close does."""
+        raise NotImplementedError
+
+    def open_other_window(self, procs):
+        """Another program's window, shown and given the keyboard focus;
+        returns once it has it."""
+        raise NotImplementedError
+
+    def hold_key(self, combo, seconds):
+        """Holds the combination down for that long, as a finger does (the
+        desktop's auto-repeat acts)."""
+        raise NotImplementedError
+
+    def cost_pids(self, program):
+        """The processes whose CPU time and wake-ups are the program's."""
+        return [program.pid]
+
     # For failures.
     def screenshot(self, path):
         """Saves the screen as a PNG; False when it cannot."""

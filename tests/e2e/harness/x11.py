@@ -5,7 +5,10 @@ eyes are X queries on it."""
 import os
 import subprocess
 
-from Xlib import X, XK, Xatom, display as xdisplay, error as xerror
+import time
+
+from Xlib import X, XK, display as xdisplay, error as xerror
+from Xlib.protocol import event as xevent
 from Xlib.ext import xtest
 from Xlib.protocol import display as pdisplay, event
 
@@ -288,6 +291,48 @@ class X11Desktop(Desktop):
             if r + g + b < 3 * 128:
                 dark += 1
         return dark * 8 >= len(data) // 4
+
+    def place_window(self, program, x, y):
+        window = self.window_id(program)
+        window.configure(x=x, y=y)
+        self.conn.sync()
+        wait_until(lambda: (self.geometry(window).x, self.geometry(window).y) == (x, y), 5, "the window moved")
+
+    def close_window(self, program):
+        window = self.window_id(program)
+        assert window is not None, f"no window of pid {program.pid} to close"
+        message = xevent.ClientMessage(window=window, client_type=self.atom("WM_PROTOCOLS"),
+                                       data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(message, event_mask=X.NoEventMask)
+        self.conn.sync()
+
+    def open_other_window(self, procs, title="another program", geometry="300x100+20+20"):
+        other = procs.start("xmessage", ["xmessage", "-geometry", geometry, title],
+                            env={**os.environ, **self.env()})
+        window = wait_until(lambda: next((w for w in self.windows("xmessage") if self.pid_of(w) in (None, other.pid)),
+                                         None), 10, "the other program's window")
+        self.focus(window)
+        return window
+
+    def focus(self, window):
+        window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.conn.sync()
+        wait_until(lambda: self.conn.get_input_focus().focus == window, 5, "the focus on that window")
+
+    def set_key_repeat(self, delay_ms, per_second):
+        run_x(self.env(), "xset", "r", "rate", str(delay_ms), str(per_second))
+
+    def locks(self):
+        """(Caps Lock, Num Lock) as the keyboard's LEDs show them."""
+        mask = self.conn.get_keyboard_control().led_mask
+        return bool(mask & 1), bool(mask & 2)
+
+    def hold_key(self, combo, seconds):
+        self.key_down(combo)
+        # Holding a key is a duration by nature: the server's auto-repeat
+        # presses it again meanwhile.
+        time.sleep(seconds)
+        self.key_up(combo)
 
     def screenshot(self, path):
         try:
