@@ -35,8 +35,9 @@ cmake --build --preset linux -j2
 echo "== Linux edition end-to-end on X11: one screen, several monitors, device motion, old servers"
 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/linux
 
-echo "== Linux edition end-to-end, desktops as they are"
-tests/e2e/linux_desktops.sh build/linux
+echo "== Linux edition end-to-end, desktops as they are, a session's end, what a user is told"
+/usr/bin/python3 -m pytest tests/e2e/test_x11_desktops.py tests/e2e/test_x11_session.py tests/e2e/test_x11_notices.py \
+    --linux-build build/linux -q
 
 echo "== GNOME edition end-to-end"
 tests/e2e/gnome.sh build/linux
@@ -51,8 +52,6 @@ quellin_xvfb 640x480
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/quellin-runtime.XXXXXX) build/linux/tests/linux/linux_window_test
 quellin_stop_xvfb
 
-echo "== Linux edition on a desktop: notifications, tooltips, no bus, no CJK font"
-tests/e2e/linux_desktop.sh build/linux
 
 echo "== packages"
 tests/packages/run.sh
