@@ -32,12 +32,9 @@ echo "== Linux edition build"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j2
 
-echo "== Linux edition end-to-end on X11: one screen, several monitors, device motion, old servers"
-/usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/linux
-
-echo "== Linux edition end-to-end, desktops as they are, a session's end, what a user is told"
-/usr/bin/python3 -m pytest tests/e2e/test_x11_desktops.py tests/e2e/test_x11_session.py tests/e2e/test_x11_notices.py \
-    --linux-build build/linux -q
+echo "== end-to-end, in the pytest harness: the Linux edition on X11 (one screen, several monitors,"
+echo "   device motion, old servers, desktops as they are, a session's end, what a user is told)"
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/linux
 
 echo "== GNOME edition end-to-end"
 tests/e2e/gnome.sh build/linux
