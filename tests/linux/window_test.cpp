@@ -11,7 +11,7 @@
 #include <QTextLayout>
 #include <memory>
 
-#include "linux/session.h"
+#include "linux/x11_session.h"
 #include "platform/x11/x11_platform.h"
 
 // Last: the X headers' macros would clash with names of Qt and GoogleTest.
@@ -53,7 +53,7 @@ QString DrawingFamily(char32_t c, const QFont& font) {
 }
 
 TEST_F(LinuxWindow, EveryCharacterOfTheBoxTextsIsInTheBoxFontOrItsFallback) {
-    Session session(x11);
+    X11Session session(x11);
     const struct {
         const QCheckBox& box;
         const char* text;
@@ -92,8 +92,8 @@ TEST_P(LinuxWindowHeld, TheBoxOfAHeldHotkeySaysSoInItsTooltip) {
                  GrabModeAsync);
     XSync(other, False);
     {
-        Session session(x11);
-        EXPECT_EQ(session.unavailable.size(), row.held.size());
+        X11Session session(x11);
+        EXPECT_EQ(session.Refused().size(), row.held.size());
         EXPECT_EQ(session.window.horizontalWrapBox.toolTip().toStdString(), row.horizontalTip);
         EXPECT_EQ(session.window.verticalWrapBox.toolTip().toStdString(), row.verticalTip);
         EXPECT_EQ(session.window.horizontalWrapBox.text(), QString::fromUtf8("左右穿屏(CTRL+F1)"));

@@ -1,4 +1,4 @@
-#include "platform/gnome/gnome_shell.h"
+#include "platform/gnome/extension_client.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -35,7 +35,7 @@ std::vector<Rect> MonitorList(const QVariant& value) {
 
 }  // namespace
 
-SessionFacts GnomeShell::ReadSession(bool wayland) {
+SessionFacts ExtensionClient::ReadSessionFacts(bool wayland) {
     SessionFacts facts;
     facts.wayland = wayland;
     if (!wayland) return facts;
@@ -57,16 +57,16 @@ SessionFacts GnomeShell::ReadSession(bool wayland) {
     return facts;
 }
 
-GnomeShell::GnomeShell(QDBusConnection bus)
+ExtensionClient::ExtensionClient(QDBusConnection bus)
     : bus_(bus), watcher_(SHELL_SERVICE, bus, QDBusServiceWatcher::WatchForOwnerChange) {}
 
-bool GnomeShell::Claim() {
+bool ExtensionClient::Claim() {
     const auto reply = bus_.interface()->registerService(PROGRAM_SERVICE, QDBusConnectionInterface::DontQueueService,
                                                          QDBusConnectionInterface::DontAllowReplacement);
     return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
-bool GnomeShell::Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
+bool ExtensionClient::Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
                        std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
                        std::function<void(const std::string&)> onNotice) {
     onHotkey_ = std::move(onHotkey);
@@ -77,25 +77,25 @@ bool GnomeShell::Start(std::function<void(Direction)> onHotkey, std::function<vo
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Hotkey", this, SLOT(OnHotkey(QDBusMessage)));
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "MonitorsChanged", this,
                  SLOT(OnMonitorsChanged(QDBusMessage)));
-    connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &GnomeShell::OnShellAppeared);
-    connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &GnomeShell::OnShellGone);
+    connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &ExtensionClient::OnShellAppeared);
+    connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &ExtensionClient::OnShellGone);
     if (!bus_.interface()->isServiceRegistered(SHELL_SERVICE)) return false;
     Connect();
     return true;
 }
 
-QDBusMessage GnomeShell::Method(const char* method, const QList<QVariant>& arguments) {
+QDBusMessage ExtensionClient::Method(const char* method, const QList<QVariant>& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, method);
     call.setArguments(arguments);
     return call;
 }
 
-void GnomeShell::Send(const char* method, const QList<QVariant>& arguments) {
+void ExtensionClient::Send(const char* method, const QList<QVariant>& arguments) {
     // No waiting: the calls of one connection arrive in order.
     bus_.send(Method(method, arguments));
 }
 
-void GnomeShell::Connect() {
+void ExtensionClient::Connect() {
     const unsigned generation = ++generation_;
     // The extension lives in GNOME Shell and serves its name on the shell's
     // own connection; any other program could take the name while the
@@ -148,7 +148,7 @@ void GnomeShell::Connect() {
     });
 }
 
-bool GnomeShell::ReadMonitors(const QDBusMessage& message) {
+bool ExtensionClient::ReadMonitors(const QDBusMessage& message) {
     // The signal and the reply alike; anything of another shape is not read.
     if (message.signature() != MONITORS_SIGNATURE) return false;
     const QList<QVariant> arguments = message.arguments();
@@ -159,12 +159,12 @@ bool GnomeShell::ReadMonitors(const QDBusMessage& message) {
     return true;
 }
 
-void GnomeShell::OnShellAppeared() {
+void ExtensionClient::OnShellAppeared() {
     announce_ = true;
     Connect();
 }
 
-void GnomeShell::OnShellGone() {
+void ExtensionClient::OnShellGone() {
     ++generation_;  // what was asked of the one that went is answered by nobody
     if (!connected_) return;
     connected_ = false;
@@ -172,38 +172,33 @@ void GnomeShell::OnShellGone() {
               "hotkeys work again once it is back (gnome-extensions enable " + EXTENSION_UUID + ")");
 }
 
-void GnomeShell::OnEdge(const QDBusMessage& message) {
+void ExtensionClient::OnEdge(const QDBusMessage& message) {
     // One sent before the last watch ended is late, not a tick; one of
     // another shape, or off the primary monitor, is none of the extension's.
     if (!connected_ || !watching_ || message.signature() != "ii") return;
     const QList<QVariant> arguments = message.arguments();
-    if (!OnPrimary({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_, sample_)) return;
-    haveSample_ = true;
-    onEdge_();
-    haveSample_ = false;
+    Point at;
+    if (OnPrimary({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_, at)) onEdge_(at);
 }
 
-void GnomeShell::OnHotkey(const QDBusMessage& message) {
+void ExtensionClient::OnHotkey(const QDBusMessage& message) {
     if (!connected_ || message.signature() != "u") return;
     const unsigned index = message.arguments().at(0).toUInt();
     if (index < std::size(WRAP_HOTKEYS)) onHotkey_(WRAP_HOTKEYS[index].direction);
 }
 
-void GnomeShell::OnMonitorsChanged(const QDBusMessage& message) {
+void ExtensionClient::OnMonitorsChanged(const QDBusMessage& message) {
     if (connected_) ReadMonitors(message);
 }
 
-bool GnomeShell::ReadPointer(Point& position) noexcept {
-    position = sample_;
-    return haveSample_;
-}
+bool ExtensionClient::ReadPointer(Point&) noexcept { return false; }
 
-void GnomeShell::MovePointer(Point to) noexcept {
+void ExtensionClient::MovePointer(Point to) noexcept {
     const Point stage = ToStage(to, primary_);
     Send("Warp", {stage.x, stage.y});
 }
 
-void GnomeShell::WatchEdges(bool on) noexcept {
+void ExtensionClient::WatchEdges(bool on) noexcept {
     watching_ = on;
     if (connected_) Send("Watch", {on});
 }
