@@ -20,8 +20,7 @@ Rect PrimaryArea(const gnome::ExtensionClient& client) {
 
 }  // namespace
 
-std::unique_ptr<GnomeSession> GnomeSession::Start(x11::X11Platform* x11, bool notEnabled,
-                                                  const std::string& message) {
+std::unique_ptr<GnomeSession> GnomeSession::Start(x11::X11Platform* x11, bool notEnabled, const std::string& message) {
     auto client = std::make_unique<gnome::ExtensionClient>(QDBusConnection::sessionBus());
     if (!client->Claim()) {
         std::fputs("quellin: another Quellin is already running in this session\n", stderr);
@@ -53,12 +52,12 @@ GnomeSession::GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::
         if (recentre_) window.CentreOn(PrimaryArea(shell), frame_);
         recentre_ = false;
     });
-    const bool there = shell.Start(
-        [this](Direction d) { window.OnHotkey(d); },
-        // The Edge's own sample, as an X11 barrier hit's: no second look at the pointer.
-        [this, &shell](Point at) { WrapAt(at, shell, window); },
-        [this](const std::vector<const Hotkey*>& refused) { Refuse(refused); },
-        [](const std::string& line) { std::fprintf(stderr, "quellin: %s\n", line.c_str()); });
+    const bool there =
+        shell.Start([this](Direction d) { window.OnHotkey(d); },
+                    // The Edge's own sample, as an X11 barrier hit's: no second look at the pointer.
+                    [this, &shell](Point at) { WrapAt(at, shell, window); },
+                    [this](const std::vector<const Hotkey*>& refused) { Refuse(refused); },
+                    [](const std::string& line) { std::fprintf(stderr, "quellin: %s\n", line.c_str()); });
     recentre_ = there;
 }
 

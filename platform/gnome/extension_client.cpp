@@ -67,8 +67,8 @@ bool ExtensionClient::Claim() {
 }
 
 bool ExtensionClient::Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
-                       std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
-                       std::function<void(const std::string&)> onNotice) {
+                            std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
+                            std::function<void(const std::string&)> onNotice) {
     onHotkey_ = std::move(onHotkey);
     onEdge_ = std::move(onEdge);
     onUnavailable_ = std::move(onUnavailable);

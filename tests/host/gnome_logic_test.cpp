@@ -101,9 +101,17 @@ TEST(AnyMonitorAt, EachMonitorsOwnPixelsAndNoneBeyond) {
         Point stage;
         bool shown;
     } cases[] = {
-        {{799, 300}, true},  {{800, 300}, true},   {{1439, 479}, true},          {{1440, 0}, false},
-        {{800, 480}, false}, {{799, 599}, true},   {{-1, 0}, false},             {{0, -1}, false},
-        {{2147483647, 9}, true}, {{2147483647, 10}, false}, {{INT32_MIN, INT32_MIN}, false},
+        {{799, 300}, true},
+        {{800, 300}, true},
+        {{1439, 479}, true},
+        {{1440, 0}, false},
+        {{800, 480}, false},
+        {{799, 599}, true},
+        {{-1, 0}, false},
+        {{0, -1}, false},
+        {{2147483647, 9}, true},
+        {{2147483647, 10}, false},
+        {{INT32_MIN, INT32_MIN}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stage.x << "," << c.stage.y);
@@ -121,8 +129,12 @@ TEST(OnPrimary, ThePrimarysOwnPixelsOnly) {
         bool on;
         Point onMonitor;
     } cases[] = {
-        {{800, 100}, true, {0, 0}},       {{1439, 579}, true, {639, 479}},   {{799, 100}, false, {}},
-        {{1440, 300}, false, {}},         {{900, 580}, false, {}},          {{INT32_MIN, INT32_MIN}, false, {}},
+        {{800, 100}, true, {0, 0}},
+        {{1439, 579}, true, {639, 479}},
+        {{799, 100}, false, {}},
+        {{1440, 300}, false, {}},
+        {{900, 580}, false, {}},
+        {{INT32_MIN, INT32_MIN}, false, {}},
         {{INT32_MAX, INT32_MAX}, false, {}},
     };
     for (const auto& c : cases) {
