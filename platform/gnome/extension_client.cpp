@@ -4,15 +4,40 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QHash>
+#include <QXmlStreamReader>
 #include <iterator>
+
+#include "platform/gnome/shell_interface.h"
 
 namespace quellin::gnome {
 
 namespace {
 
-// The monitors and the primary's index, as GetMonitors answers and
-// MonitorsChanged tells them.
-constexpr char MONITORS_SIGNATURE[] = "a(iiii)i";
+// The signature of each method's answer and each signal, from the interface
+// the extension serves (gnome/io.github.quellin.Shell.xml): a message of
+// another shape is none of the extension's.
+const QHash<QString, QString>& Signatures() {
+    static const QHash<QString, QString> signatures = [] {
+        QHash<QString, QString> read;
+        QXmlStreamReader xml(SHELL_INTERFACE_XML);
+        QString member;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            const QStringView name = xml.name();
+            if (name == u"method" || name == u"signal") {
+                member = xml.attributes().value("name").toString();
+                read[member];
+            } else if (name == u"arg" && xml.attributes().value("direction") != u"in") {
+                read[member] += xml.attributes().value("type");
+            }
+        }
+        return read;
+    }();
+    return signatures;
+}
+
+QString Signature(const char* member) { return Signatures().value(QString::fromLatin1(member)); }
 
 // The extension manager's answer at start is waited for a few seconds at
 // most.
@@ -135,7 +160,7 @@ void ExtensionClient::Connect() {
         // what did not answer that is no extension of ours.
         if (generation != generation_ || !connected_) return;
         const QDBusMessage reply = w->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "ab") {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != Signature("GrabHotkeys")) {
             onNotice_("the GNOME Shell extension could not take the hotkeys (" + reply.errorMessage().toStdString() +
                       "); the boxes still work");
             return;
@@ -150,7 +175,7 @@ void ExtensionClient::Connect() {
 
 bool ExtensionClient::ReadMonitors(const QDBusMessage& message) {
     // The signal and the reply alike; anything of another shape is not read.
-    if (message.signature() != MONITORS_SIGNATURE) return false;
+    if (message.signature() != Signature("GetMonitors")) return false;
     const QList<QVariant> arguments = message.arguments();
     std::vector<Rect> monitors = MonitorList(arguments.at(0));
     if (!PlausibleMonitors(monitors)) return false;
@@ -175,14 +200,14 @@ void ExtensionClient::OnShellGone() {
 void ExtensionClient::OnEdge(const QDBusMessage& message) {
     // One sent before the last watch ended is late, not a tick; one of
     // another shape, or off the primary monitor, is none of the extension's.
-    if (!connected_ || !watching_ || message.signature() != "ii") return;
+    if (!connected_ || !watching_ || message.signature() != Signature("Edge")) return;
     const QList<QVariant> arguments = message.arguments();
     Point at;
     if (OnPrimary({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_, at)) onEdge_(at);
 }
 
 void ExtensionClient::OnHotkey(const QDBusMessage& message) {
-    if (!connected_ || message.signature() != "u") return;
+    if (!connected_ || message.signature() != Signature("Hotkey")) return;
     const unsigned index = message.arguments().at(0).toUInt();
     if (index < std::size(WRAP_HOTKEYS)) onHotkey_(WRAP_HOTKEYS[index].direction);
 }
