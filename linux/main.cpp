@@ -4,17 +4,14 @@
 // reads the command line, opens the X display, sets up Qt and starts the
 // session the desktop calls for (linux/session.h).
 #include <QApplication>
-#include <QCoreApplication>
 #include <QIcon>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "linux/lifetime.h"
 #include "linux/notice.h"
 #include "linux/session.h"
-#include "platform/gnome/gnome_logic.h"
 #include "platform/x11/x11_platform.h"
 
 namespace {
@@ -31,11 +28,6 @@ constexpr char HELP[] =
     "It needs an X display; under GNOME on Wayland, also the GNOME Shell extension\n"
     "quellin@quellin.github.io (gnome-extensions enable quellin@quellin.github.io).\n"
     "It keeps no settings and takes no other options.\n";
-
-bool Set(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
 
 }  // namespace
 
@@ -55,24 +47,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     qt::EndOnSignals endOnSignals;
-    const bool wayland = gnome::IsWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
-    if (wayland && !Set("DISPLAY")) {
-        int coreArgc = 1;
-        char* coreArgv[] = {argv[0], nullptr};
-        QCoreApplication core(coreArgc, coreArgv);
-        qt::SayNoXWayland();
-        return 1;
-    }
-    // Without an X display Qt would abort; say so and end instead.
-    if (!Set("DISPLAY")) {
-        std::fputs("quellin: no X display: DISPLAY is not set\n", stderr);
-        return 1;
-    }
-    auto x11 = std::make_unique<x11::X11Platform>();
-    if (!x11->Open(nullptr)) {
-        std::fprintf(stderr, "quellin: no X display: cannot open %s\n", std::getenv("DISPLAY"));
-        return 1;
-    }
+    bool wayland = false;
+    std::unique_ptr<x11::X11Platform> x11 = qt::OpenDisplay(argv[0], wayland);
+    if (!x11) return 1;
 
     // Without a session bus, libdbus would start one for this display at Qt's
     // first use of it, and that bus would outlive the program; an address of

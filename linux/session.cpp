@@ -2,10 +2,12 @@
 
 #include <QtGui/qguiapplication_platform.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "linux/gnome_session.h"
 #include "linux/notice.h"
@@ -79,13 +81,46 @@ std::unique_ptr<Session> StartSession(std::unique_ptr<x11::X11Platform>& x11, bo
     }
 }
 
-void SayNoXWayland() {
+namespace {
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Under Wayland without an X display there is no window to show: only the
+// session is looked at, to say what is missing.
+void SayNoXWayland(char* program) {
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    QCoreApplication core(argc, argv);
     const gnome::SessionFacts facts = gnome::ExtensionClient::ReadSessionFacts(true);
     const gnome::SessionKind kind = gnome::ChooseSessionKind(facts);
     if (kind != gnome::SessionKind::Gnome && kind != gnome::SessionKind::GnomeNotEnabled)
         std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts.extensionState).c_str());
     else
         std::fputs("quellin: no X display: under GNOME on Wayland, Quellin's window needs XWayland\n", stderr);
+}
+
+}  // namespace
+
+std::unique_ptr<x11::X11Platform> OpenDisplay(char* program, bool& wayland) {
+    wayland = gnome::IsWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    if (wayland && !Set("DISPLAY")) {
+        SayNoXWayland(program);
+        return nullptr;
+    }
+    // Without an X display Qt would abort; say so and end instead.
+    if (!Set("DISPLAY")) {
+        std::fputs("quellin: no X display: DISPLAY is not set\n", stderr);
+        return nullptr;
+    }
+    auto x11 = std::make_unique<x11::X11Platform>();
+    if (!x11->Open(nullptr)) {
+        std::fprintf(stderr, "quellin: no X display: cannot open %s\n", std::getenv("DISPLAY"));
+        return nullptr;
+    }
+    return x11;
 }
 
 }  // namespace quellin::qt

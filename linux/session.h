@@ -54,9 +54,10 @@ std::unique_ptr<Session> StartSession(std::unique_ptr<x11::X11Platform>& x11, bo
 // centred. Asked on x11, of the window that Qt made on its own connection.
 FrameExtents FrameOf(rg_wdzhchk& window, x11::X11Platform& x11);
 
-// Under Wayland without an X display there is no window to show: only the
-// session is looked at, to say what is missing on stderr. Needs the
-// Qt application object.
-void SayNoXWayland();
+// The X display the window goes on (XWayland under Wayland), open, before
+// Qt exists; null when there is none, said on stderr (under Wayland without
+// one, after a look at the session for what is missing). wayland: the
+// session is a Wayland one.
+std::unique_ptr<x11::X11Platform> OpenDisplay(char* program, bool& wayland);
 
 }  // namespace quellin::qt
