@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from desktop_checks import close, shows
+from desktop_checks import close, key_until, shows
 from fixtures_desktops import ONE_LINE, ONE_LINE_RE
 from harness.behaviour import SETTLE
 from harness.desktop import HORIZONTAL, VERTICAL
@@ -186,4 +186,30 @@ def test_no_cjk_font(screen, quellin, tmp_path):
     program = quellin(desktop, env=env, expect_stderr=["^" + re.escape(NO_FONT) + "$"])
     assert program.stderr_lines() == [NO_FONT], "one line naming the characters and the fonts to install"
     box_wraps(desktop, program, "without a CJK font")
+    assert close(desktop, program) == 0
+
+
+def test_a_hotkey_refused_after_a_keymap_change_is_told_as_at_start(screen, quellin, session_bus,
+                                                                     notification_service, hold_key):
+    """Nothing held at start; a keymap change moves F1 onto a key that
+    another client holds with Ctrl: the same line, one notification and the
+    tooltip as at start; mapped back, the hotkey is held again, nothing more
+    is said."""
+    desktop = screen
+    address = session_bus()
+    service = notification_service(address)
+    program = quellin(desktop, env={"DBUS_SESSION_BUS_ADDRESS": address}, expect_stderr=[ONE_LINE_RE])
+    assert program.stderr_lines() == [] and service.calls() == [], "both hotkeys free at start"
+    hold_key(desktop, 191)
+    desktop.xmodmap("keycode 67 = F13", "keycode 191 = F1")
+    wait_until(lambda: service.calls(), SETTLE, "the notification after the keymap change")
+    assert [c["summary"] for c in service.calls()] == ["Ctrl+F1 is held by another program"]
+    wait_until(lambda: program.stderr_lines() == [ONE_LINE], SETTLE, "the line on stderr, once")
+    control = tooltip_shows(desktop, program, HORIZONTAL)
+    no_tooltip(desktop, program, VERTICAL, control)
+
+    desktop.xmodmap("keycode 191 =", "keycode 67 = F1")
+    key_until(desktop, program, "ctrl+F1", (1, 0), "Ctrl+F1 held again after the keymap went back")
+    assert len(service.calls()) == 1, "no second notification"
+    assert program.stderr_lines() == [ONE_LINE], "no second line"
     assert close(desktop, program) == 0
