@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# suites (one screen, several monitors, device motion, desktops as they are;
-# GNOME on Wayland in a headless GNOME Shell), Windows tests under Wine at two
-# screen sizes, and the end-to-end suites against the real Quellin.exe, on one
-# monitor and on two.
+# tests on X11 (the pytest harness in tests/e2e/), GNOME on Wayland in a
+# headless GNOME Shell, the Linux soak and window test, the packages, Windows
+# tests under Wine at two screen sizes, and the end-to-end suites against the
+# real Quellin.exe, on one monitor and on two.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$QUELLIN_ROOT"
