@@ -105,7 +105,9 @@ def _keep(item):
     return "\n".join(lines)
 
 
+@pytest.hookimpl(trylast=True)
 def pytest_sessionfinish(session, exitstatus):
+    # After pytest's own, which ends the fixtures still set up (after -x).
     left = procs_mod.leftovers()
     if left:
         names = ", ".join(f"{p.name} (pid {p.pid})" for p in left)
