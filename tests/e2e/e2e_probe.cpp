@@ -15,6 +15,7 @@
 //   resize W H           changes the display mode (the virtual desktop's size)
 //   clip L T R B [MS]    confines the pointer to that rectangle (for MS milliseconds)
 //   unclip               lets the pointer go
+//   clipped              l t r b           the rectangle the pointer is confined to
 //   close PID            posts WM_CLOSE to that copy's window
 //   foreground           pid class         of the foreground window
 //   errorbox PID         1 when PID shows a dialog box, else 0
@@ -82,6 +83,12 @@ int Run(int argc, wchar_t** argv) {
         POINT p{};
         if (!::GetCursorPos(&p)) return 1;
         std::printf("%ld %ld\n", p.x, p.y);
+        return 0;
+    }
+    if (command == L"clipped") {
+        RECT r{};
+        if (!::GetClipCursor(&r)) return 1;
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
         return 0;
     }
     if (command == L"unclip") return ::ClipCursor(nullptr) ? 0 : 1;

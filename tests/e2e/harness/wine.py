@@ -148,6 +148,7 @@ class WineDesktop(X11Desktop):
         self.prefix = prefix
         self.build = build
         self.virtual = not monitors
+        self.probe_exe = os.path.join(build, "tests", "e2e", "e2e_probe.exe")
         self.programs = []
         server = XServer(procs, size)
         super().__init__(server, procs, monitors=monitors)
@@ -201,8 +202,7 @@ class WineDesktop(X11Desktop):
         regedit = self.procs.start("regedit", ["wine", "regedit", "/S", reg], env=self.wine_env())
         if regedit.wait(60) != 0:
             raise RuntimeError(f"regedit failed: {regedit.stderr()[-2000:]}")
-        self.eyes = Probe(self.procs, ["wine", os.path.join(self.build, "tests", "e2e", "e2e_probe.exe"), "serve"],
-                          self.wine_env())
+        self.eyes = Probe(self.procs, ["wine", self.probe_exe, "serve"], self.wine_env())
         # The first look opens the desktop.
         self.screen()
         if self.virtual:
