@@ -171,6 +171,18 @@ class WineDesktop(X11Desktop):
         return env
 
     def _start(self, size):
+        # Each desktop's settings, in the registry before anything of Wine
+        # reads it: a virtual desktop named after its size (Wine keeps a
+        # desktop's last display mode), which Wine opens for the first
+        # program; or none, and the monitors through Xinerama.
+        name = f"quellin{size}"
+        if self.virtual:
+            set_user_values(self.prefix.path, {"Software\\\\Wine\\\\Explorer": {"Desktop": name},
+                                               "Software\\\\Wine\\\\Explorer\\\\Desktops": {name: size},
+                                               "Software\\\\Wine\\\\X11 Driver": {"UseXRandR": None}})
+        else:
+            set_user_values(self.prefix.path, {"Software\\\\Wine\\\\Explorer": {"Desktop": None},
+                                               "Software\\\\Wine\\\\X11 Driver": {"UseXRandR": "N"}})
         # A server of the desktop's own, by pid; persistent, so that it does
         # not go between two programs.
         self.wineserver = self.procs.start("wineserver", ["wineserver", "--foreground", "--persistent"],
@@ -184,24 +196,6 @@ class WineDesktop(X11Desktop):
         boot = self.procs.start("wineboot", ["wine", "wineboot"], env=self.wine_env())
         if boot.wait(60) != 0:
             raise RuntimeError(f"wineboot failed: {boot.stderr()[-2000:]}")
-        # Each desktop's settings, one regedit: a virtual desktop named after
-        # its size (Wine keeps a desktop's last display mode), which Wine
-        # opens for the first program; or none, and the monitors through
-        # Xinerama.
-        name = f"quellin{size}"
-        if self.virtual:
-            values = f'[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"Desktop"="{name}"\n\n' \
-                     f'[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"{name}"="{size}"\n\n' \
-                     '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"UseXRandR"=-\n'
-        else:
-            values = '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"Desktop"=-\n\n' \
-                     '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"UseXRandR"="N"\n'
-        reg = os.path.join(self.procs.logdir, "desktop.reg")
-        with open(reg, "w", encoding="utf-8") as f:
-            f.write("REGEDIT4\n\n" + values)
-        regedit = self.procs.start("regedit", ["wine", "regedit", "/S", reg], env=self.wine_env())
-        if regedit.wait(60) != 0:
-            raise RuntimeError(f"regedit failed: {regedit.stderr()[-2000:]}")
         self.eyes = Probe(self.procs, ["wine", self.probe_exe, "serve"], self.wine_env())
         # The first look opens the desktop.
         self.screen()
@@ -412,6 +406,29 @@ class WineDesktop(X11Desktop):
 
     def set_keyboard_repeat(self, delay_ms, rate):
         run_x(self.server.env(), "xset", "r", "rate", str(delay_ms), str(rate))
+
+
+def set_user_values(prefix, keys):
+    """Sets (or, for None, removes) string values of HKEY_CURRENT_USER keys
+    in the prefix's user.reg, while no Wine server holds it."""
+    path = os.path.join(prefix, "user.reg")
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    out, section = [], None
+    for line in lines:
+        if line.startswith("["):
+            section = line[1:line.index("]")]
+        elif section in keys and any(line.startswith(f'"{v}"=') for v in keys[section]):
+            continue
+        out.append(line)
+    for key, values in keys.items():
+        set_here = {k: v for k, v in values.items() if v is not None}
+        if set_here:
+            out.append(f"[{key}]")
+            out.extend(f'"{k}"="{v}"' for k, v in set_here.items())
+            out.append("")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(out))
 
 
 def _comm(pid):
