@@ -331,8 +331,9 @@ class WineDesktop(X11Desktop):
         return tuple(int(v) for v in self.probe("screen")[0].split())
 
     def foreground(self):
-        pid, name = self.probe("foreground")[0].split(None, 1)
-        return int(pid), name
+        # No class while no window is in front.
+        pid, _, name = self.probe("foreground")[0].partition(" ")
+        return int(pid), name.strip()
 
     def errorbox(self, program):
         return self.probe("errorbox", self.winpid(program))[0] == "1"
