@@ -83,8 +83,5 @@ for screen in 801x601 1024x768; do
     soak=""
 done
 
-echo "== end-to-end"
-tests/e2e/run.sh build/windows "$prefix"
-
-echo "== end-to-end on two monitors"
-tests/e2e/win_monitors.sh build/windows "$prefix"
+echo "== end-to-end under Wine: one monitor at both sizes, two monitors"
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m wine --windows-build build/windows
