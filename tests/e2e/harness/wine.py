@@ -141,6 +141,17 @@ class WineDesktop(X11Desktop):
     of those RandR monitors."""
 
     kind = "wine"
+    unsupported = {
+        "idle": "Wine's own threads wake Quellin.exe's process some 430 times a second whatever it does; "
+                "the program's timer is tested in process (tests/win)",
+        "still pointer while on": "the Windows program samples the pointer every 10 ms while a direction is on",
+        "SIGTERM": "a Windows program has no POSIX signals",
+        "SIGINT": "a Windows program has no POSIX signals",
+        "SIGHUP": "a Windows program has no POSIX signals",
+        "hotkey held elsewhere": "a hotkey another program registered is tested in process (tests/win hotkey_test)",
+    }
+    # A second copy's registrations fail quietly.
+    second_copy_stderr = []
 
     def __init__(self, procs, prefix, build, size="1024x768", monitors=()):
         if prefix.busy:
@@ -404,6 +415,20 @@ class WineDesktop(X11Desktop):
             if p is not None and p.stderr_path:
                 out.append(p.stderr_path)
         return out
+
+    def place_window(self, program, x, y):
+        """The eyes read the boxes from the program, not from pixels: where
+        its window lies plays no part."""
+
+    def close_window(self, program):
+        self.probe("close", self.winpid(program))
+
+    def open_other_window(self, procs):
+        procs.start("notepad", ["wine", "notepad"], env=self.wine_env())
+        wait_until(lambda: self.foreground()[1] == "Notepad", 20, "Notepad the active program")
+
+    def set_key_repeat(self, delay_ms, rate):
+        self.set_keyboard_repeat(delay_ms, rate)
 
     def set_keyboard_repeat(self, delay_ms, rate):
         run_x(self.server.env(), "xset", "r", "rate", str(delay_ms), str(rate))
