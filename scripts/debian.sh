@@ -1,0 +1,234 @@
+# Roots of other Debian releases, for building, packaging and testing there
+# on this Debian 12 machine. Sourced by the scripts beside it; needs root, as
+# on CI, and no stdin.
+#
+#   source scripts/debian.sh
+#   quellin_debian_root SUITE NAME [PACKAGE...]
+#       Makes build/roots/NAME (or NAME itself when it is an absolute path) a
+#       fresh root of the Debian SUITE (trixie, forky, bookworm...) with the
+#       packages given and what they depend on, and prints its path. The
+#       first call for a suite and package list builds it with mmdebstrap
+#       from the mirror apt uses here and keeps it as a tarball in
+#       $QUELLIN_DEBIAN_CACHE (/var/cache/quellin), keyed on a hash of the
+#       suite, the package list and the mirror; every later call only
+#       unpacks that tarball, so each root starts the same. The root keeps
+#       its apt lists: apt-get install works there without an update.
+#   quellin_debian_run ROOT COMMAND [ARG...]
+#       Runs COMMAND inside ROOT: its own mount and pid namespaces, chroot,
+#       a fresh /proc, the machine's /dev and /sys, the machine's /tmp (so
+#       that sockets made inside, a session bus or an X display, are reached
+#       from outside at the same path; QUELLIN_DEBIAN_TMP=private gives an
+#       empty tmpfs instead) and this work tree at its own path, so a build
+#       inside sees the source and leaves its output here. The environment
+#       passes through. Every process started inside ends when COMMAND
+#       ends; SIGTERM, SIGINT or SIGHUP to the caller's job goes to COMMAND.
+#       Returns COMMAND's status. No systemd, no init: start what a test
+#       needs (a bus, a compositor) yourself.
+#   quellin_debian_packages SUITE SET...
+#       Prints, one a line, the packages that SUITE names for each SET:
+#       build (the Linux edition and its tests), x11 (the X11 end-to-end
+#       suite), gnome (a headless GNOME Shell with XWayland), kde (a headless
+#       KWin with XWayland), package (the .deb's checks).
+#   quellin_debian_mirror
+#       Prints the Debian mirror of apt's sources here.
+#
+# Example, the Linux edition built in Debian 13:
+#   root=$(quellin_debian_root trixie build $(quellin_debian_packages trixie build))
+#   quellin_debian_run "$root" cmake --preset linux -B build/trixie
+
+QUELLIN_ROOT=${QUELLIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+QUELLIN_DEBIAN_CACHE=${QUELLIN_DEBIAN_CACHE:-/var/cache/quellin}
+
+# The first archive URI of apt's sources here that serves this machine's own
+# release, in either format of the sources.
+quellin_debian_mirror() {
+    local codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    python3 - "$codename" /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources <<'EOF'
+import re, sys
+codename, files = sys.argv[1], sys.argv[2:]
+for path in files:
+    try:
+        text = open(path).read()
+    except OSError:
+        continue
+    if path.endswith(".sources"):
+        for stanza in re.split(r"\n\s*\n", text):
+            fields = {}
+            for line in stanza.splitlines():
+                m = re.match(r"([A-Za-z-]+):\s*(.*)", line)
+                if m:
+                    fields[m[1].lower()] = m[2].split()
+            if "deb" in fields.get("types", []) and codename in fields.get("suites", []) \
+                    and fields.get("enabled", ["yes"])[0] != "no":
+                print(fields["uris"][0].rstrip("/"))
+                sys.exit(0)
+    else:
+        for line in text.splitlines():
+            words = re.sub(r"\[[^]]*\]", "", line.split("#")[0]).split()
+            if len(words) >= 3 and words[0] == "deb" and words[2] == codename:
+                print(words[1].rstrip("/"))
+                sys.exit(0)
+sys.exit("no Debian mirror for %s in apt's sources" % codename)
+EOF
+}
+
+# The apt sources of SUITE's root, one line each: the release, its updates
+# and its security archive for a stable release (from the same host), the
+# testing and unstable ones alone. Their Release files stop being valid a
+# week after they were signed, and the mirror here may be older than that.
+quellin_debian_sources() {
+    local suite=$1 mirror
+    mirror=$(quellin_debian_mirror) || return 1
+    case "$suite" in
+    bookworm | trixie)
+        echo "deb $mirror $suite main"
+        echo "deb $mirror $suite-updates main"
+        echo "deb ${mirror%/debian}/debian-security $suite-security main"
+        ;;
+    *) echo "deb [check-valid-until=no] $mirror $suite main" ;;
+    esac
+}
+
+quellin_debian_packages() {
+    local suite=$1 set mutter
+    shift
+    # GNOME Shell's introspection data is named after mutter's API version.
+    case "$suite" in
+    bookworm) mutter=gir1.2-mutter-11 ;;
+    trixie) mutter=gir1.2-mutter-16 ;;
+    *) mutter=gir1.2-mutter-17 ;;
+    esac
+    for set in "$@"; do
+        case "$set" in
+        # file: CPack reads the program's libraries with it for dpkg-shlibdeps.
+        build) printf '%s\n' cmake g++ googletest libgtest-dev libbenchmark-dev qt6-base-dev libx11-dev \
+            libxrandr-dev libxi-dev libxfixes-dev libxtst-dev libxres-dev libsm-dev libice-dev dpkg-dev file ;;
+        package) printf '%s\n' dpkg-dev lintian desktop-file-utils appstream ;;
+        x11) printf '%s\n' xvfb xdotool x11-utils x11-xserver-utils x11-xkb-utils openbox fonts-wqy-microhei \
+            imagemagick dbus-daemon python3 python3-dbus python3-gi fontconfig ;;
+        gnome) printf '%s\n' gnome-shell mutter xwayland dbus dbus-daemon dbus-user-session "$mutter" \
+            gnome-shell-common gsettings-desktop-schemas libglib2.0-bin python3-gi python3-dbus ;;
+        kde) printf '%s\n' kwin-wayland kwin-common libei1 xwayland dbus dbus-daemon libglib2.0-bin ;;
+        *)
+            echo "quellin_debian_packages: no package set $set" >&2
+            return 1
+            ;;
+        esac
+    done
+}
+
+# The cached tarball of SUITE with PACKAGES, made when missing; prints its path.
+quellin_debian_tarball() {
+    local suite=$1
+    shift
+    local sources packages key tarball
+    sources=$(quellin_debian_sources "$suite") || return 1
+    packages=$(printf '%s\n' "$@" | sort -u | tr '\n' ' ')
+    packages=${packages# }
+    packages=${packages% }
+    # The layout of the root below is part of the key, so a change to it
+    # makes new tarballs rather than reusing old ones.
+    key=$(printf 'v1\n%s\n%s\n%s\n' "$suite" "$sources" "$packages" | sha256sum | cut -c1-16)
+    tarball=$QUELLIN_DEBIAN_CACHE/debian-$suite-$key.tar.zst
+    mkdir -p "$QUELLIN_DEBIAN_CACHE"
+    # One build per key at a time; another caller waits for it and unpacks.
+    (
+        flock 9
+        [ -s "$tarball" ] && exit 0
+        command -v mmdebstrap >/dev/null || {
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap zstd >/dev/null
+        } || exit 1
+        local log=$tarball.log
+        echo "making the $suite root for $tarball ($packages)" >&2
+        local lines=()
+        mapfile -t lines <<<"$sources"
+        # The apt variant: the Essential packages and apt, then only what the
+        # packages given depend on (no Recommends), as a minimal Debian is.
+        if ! mmdebstrap --variant=apt --mode=root --format=tar --skip=cleanup/apt/lists \
+            --aptopt='Acquire::Check-Valid-Until "false"' \
+            --aptopt='APT::Install-Recommends "false"' \
+            ${packages:+--include="${packages// /,}"} \
+            "$suite" "$tarball.part" "${lines[@]}" </dev/null >"$log" 2>&1; then
+            echo "mmdebstrap could not make the $suite root; the end of $log:" >&2
+            tail -n 20 "$log" >&2
+            rm -f "$tarball.part"
+            exit 1
+        fi
+        zstd -q -T0 --rm "$tarball.part" -o "$tarball.zpart" && mv "$tarball.zpart" "$tarball"
+    ) 9>"$tarball.lock" || return 1
+    echo "$tarball"
+}
+
+quellin_debian_root() {
+    local suite=$1 name=$2
+    shift 2
+    local tarball root
+    tarball=$(quellin_debian_tarball "$suite" "$@") || return 1
+    case "$name" in
+    /*) root=$name ;;
+    *) root=$QUELLIN_ROOT/build/roots/$name ;;
+    esac
+    rm -rf "$root" && mkdir -p "$root" || return 1
+    tar -C "$root" --zstd -xf "$tarball" || return 1
+    # Name lookups of the mirror, for apt inside.
+    cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+    echo "$root"
+}
+
+# Runs inside the new namespaces, still on the machine's own files: mounts
+# what the root needs, then starts the command in it and waits. As the first
+# process of the pid namespace its end takes every other process with it;
+# it passes on the signals that the job gets, since no other reaches it.
+QUELLIN_DEBIAN_INIT='
+set -e
+root=$1 tree=$2 tmp=$3 cwd=$4
+shift 4
+# The caller'"'"'s folder when the root sees it too, else the root'"'"'s /.
+case "$cwd" in "$tree" | "$tree"/* | /tmp | /tmp/*) ;; *) cwd=/ ;; esac
+mount -t proc proc "$root/proc"
+mount --rbind /sys "$root/sys"
+mount --rbind /dev "$root/dev"
+if [ "$tmp" = private ]; then
+    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+else
+    mount --bind /tmp "$root/tmp"
+fi
+mkdir -p "$root$tree"
+mount --bind "$tree" "$root$tree"
+set +e
+exec 3<&0
+chroot "$root" /usr/bin/env -C "$cwd" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" <&3 3<&- &
+child=$!
+trap "kill -TERM $child 2>/dev/null" TERM
+trap "kill -INT $child 2>/dev/null" INT
+trap "kill -HUP $child 2>/dev/null" HUP
+while :; do
+    wait "$child"
+    status=$?
+    kill -0 "$child" 2>/dev/null || exit "$status"
+done
+'
+
+quellin_debian_run() {
+    local root=$1
+    shift
+    [ -x "$root/usr/bin/env" ] || { echo "$root is no Debian root" >&2; return 1; }
+    (
+        exec 3<&0
+        unshare --mount --pid --fork --kill-child --propagation private -- \
+            bash -c "$QUELLIN_DEBIAN_INIT" quellin-root "$root" "$QUELLIN_ROOT" "${QUELLIN_DEBIAN_TMP:-host}" "$PWD" "$@" <&3 3<&- &
+        job=$!
+        # unshare itself keeps these signals from its child, so they go to
+        # the namespace's first process, which passes them on.
+        forward() { local p; for p in $(ps -o pid= --ppid "$job"); do kill "-$1" "$p" 2>/dev/null; done; }
+        trap 'forward TERM' TERM
+        trap 'forward INT' INT
+        trap 'forward HUP' HUP
+        while :; do
+            wait "$job"
+            status=$?
+            kill -0 "$job" 2>/dev/null || exit "$status"
+        done
+    )
+}
