@@ -129,7 +129,7 @@ quellin_debian_tarball() {
     packages=${packages% }
     # The layout of the root below is part of the key, so a change to it
     # makes new tarballs rather than reusing old ones.
-    key=$(printf 'v1\n%s\n%s\n%s\n' "$suite" "$sources" "$packages" | sha256sum | cut -c1-16)
+    key=$(printf 'v2\n%s\n%s\n%s\n' "$suite" "$sources" "$packages" | sha256sum | cut -c1-16)
     tarball=$QUELLIN_DEBIAN_CACHE/debian-$suite-$key.tar.zst
     mkdir -p "$QUELLIN_DEBIAN_CACHE"
     # One build per key at a time; another caller waits for it and unpacks.
@@ -143,11 +143,10 @@ quellin_debian_tarball() {
         echo "making the $suite root for $tarball ($packages)" >&2
         local lines=()
         mapfile -t lines <<<"$sources"
-        # The apt variant: the Essential packages and apt, then only what the
-        # packages given depend on (no Recommends), as a minimal Debian is.
+        # The apt variant: the Essential packages and apt, then what the
+        # packages given depend on (mmdebstrap installs no Recommends); apt in
+        # the root keeps Debian's defaults.
         if ! mmdebstrap --variant=apt --mode=root --format=tar --skip=cleanup/apt/lists \
-            --aptopt='Acquire::Check-Valid-Until "false"' \
-            --aptopt='APT::Install-Recommends "false"' \
             ${packages:+--include="${packages// /,}"} \
             "$suite" "$tarball.part" "${lines[@]}" </dev/null >"$log" 2>&1; then
             echo "mmdebstrap could not make the $suite root; the end of $log:" >&2
