@@ -15,15 +15,25 @@
 #       its apt lists: apt-get install works there without an update.
 #   quellin_debian_run ROOT COMMAND [ARG...]
 #       Runs COMMAND inside ROOT: its own mount and pid namespaces, chroot,
-#       a fresh /proc, the machine's /dev and /sys, the machine's /tmp (so
-#       that sockets made inside, a session bus or an X display, are reached
-#       from outside at the same path; QUELLIN_DEBIAN_TMP=private gives an
-#       empty tmpfs instead) and this work tree at its own path, so a build
-#       inside sees the source and leaves its output here. The environment
-#       passes through. Every process started inside ends when COMMAND
-#       ends; SIGTERM, SIGINT or SIGHUP to the caller's job goes to COMMAND.
-#       Returns COMMAND's status. No systemd, no init: start what a test
-#       needs (a bus, a compositor) yourself.
+#       a fresh /proc, the machine's /dev and /sys, and this work tree at its
+#       own path, so a build inside sees the source and leaves its output
+#       here; the caller's folder when it is in the work tree or /tmp. The
+#       environment passes through. Every process started inside ends when
+#       COMMAND ends (killed, if still there); SIGTERM, SIGINT or SIGHUP to
+#       the caller's job goes to COMMAND. Returns COMMAND's status. No
+#       systemd, no init: start what a test needs (a bus, a compositor).
+#       QUELLIN_DEBIAN_TMP says what /tmp is inside:
+#         host     (the default) the machine's /tmp: sockets made inside, a
+#                  bus or an X display, are at the same path outside.
+#         root     the root's own /tmp, seen outside as ROOT/tmp: a session
+#                  bus there is reached from outside as unix:path=ROOT/tmp/…,
+#                  an X display as DISPLAY=ROOT/tmp/.X11-unix/XN, a Wayland
+#                  one as WAYLAND_DISPLAY=ROOT/…; nothing inside meets the
+#                  X lock files of the machine's servers.
+#         private  an empty tmpfs that goes with the command.
+#       QUELLIN_DEBIAN_NET=private gives it a network namespace of its own
+#       (only a loopback): abstract sockets, and so X display numbers, of its
+#       own, and no network; the default shares the machine's (apt works).
 #   quellin_debian_packages SUITE SET...
 #       Prints, one a line, the packages that SUITE names for each SET:
 #       build (the Linux edition and its tests), x11 (the X11 end-to-end
@@ -181,18 +191,22 @@ quellin_debian_root() {
 # it passes on the signals that the job gets, since no other reaches it.
 QUELLIN_DEBIAN_INIT='
 set -e
-root=$1 tree=$2 tmp=$3 cwd=$4
-shift 4
+root=$1 tree=$2 tmp=$3 net=$4 cwd=$5
+shift 5
 # The caller'"'"'s folder when the root sees it too, else the root'"'"'s /.
-case "$cwd" in "$tree" | "$tree"/* | /tmp | /tmp/*) ;; *) cwd=/ ;; esac
+case "$cwd" in "$tree" | "$tree"/*) ;; /tmp | /tmp/*) [ "$tmp" = host ] || cwd=/ ;; *) cwd=/ ;; esac
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
 mount --rbind /dev "$root/dev"
-if [ "$tmp" = private ]; then
-    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-else
-    mount --bind /tmp "$root/tmp"
-fi
+case "$tmp" in
+private) mount -t tmpfs -o mode=1777 tmpfs "$root/tmp" ;;
+root) chmod 1777 "$root/tmp" ;;
+*) mount --bind /tmp "$root/tmp" ;;
+esac
+# As a booted Debian has them (tmpfiles.d/x11.conf): X servers and
+# XWayland refuse a socket folder that not everyone may write to.
+[ "$tmp" = host ] || install -d -m 1777 "$root/tmp/.X11-unix" "$root/tmp/.ICE-unix"
+[ "$net" = private ] && ip link set lo up
 mkdir -p "$root$tree"
 mount --bind "$tree" "$root$tree"
 set +e
@@ -215,8 +229,11 @@ quellin_debian_run() {
     [ -x "$root/usr/bin/env" ] || { echo "$root is no Debian root" >&2; return 1; }
     (
         exec 3<&0
-        unshare --mount --pid --fork --kill-child --propagation private -- \
-            bash -c "$QUELLIN_DEBIAN_INIT" quellin-root "$root" "$QUELLIN_ROOT" "${QUELLIN_DEBIAN_TMP:-host}" "$PWD" "$@" <&3 3<&- &
+        local net=()
+        [ "${QUELLIN_DEBIAN_NET:-host}" = private ] && net=(--net)
+        unshare --mount --pid "${net[@]}" --fork --kill-child --propagation private -- \
+            bash -c "$QUELLIN_DEBIAN_INIT" quellin-root "$root" "$QUELLIN_ROOT" "${QUELLIN_DEBIAN_TMP:-host}" \
+            "${QUELLIN_DEBIAN_NET:-host}" "$PWD" "$@" <&3 3<&- &
         job=$!
         # unshare itself keeps these signals from its child, so they go to
         # the namespace's first process, which passes them on.
