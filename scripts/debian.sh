@@ -19,7 +19,7 @@
 #       own path, so a build inside sees the source and leaves its output
 #       here; the caller's folder when it is in the work tree or /tmp. The
 #       environment passes through. Every process started inside ends when
-#       COMMAND ends (killed, if still there); SIGTERM, SIGINT or SIGHUP to
+#       COMMAND ends: a SIGTERM, then after 5 s a SIGKILL; SIGTERM, SIGINT or SIGHUP to
 #       the caller's job goes to COMMAND. Returns COMMAND's status. No
 #       systemd, no init: start what a test needs (a bus, a compositor).
 #       QUELLIN_DEBIAN_TMP says what /tmp is inside:
@@ -189,6 +189,7 @@ quellin_debian_root() {
 # what the root needs, then starts the command in it and waits. As the first
 # process of the pid namespace its end takes every other process with it;
 # it passes on the signals that the job gets, since no other reaches it.
+# kill -1 there reaches every other process of the namespace, and only those.
 QUELLIN_DEBIAN_INIT='
 set -e
 root=$1 tree=$2 tmp=$3 net=$4 cwd=$5
@@ -219,8 +220,18 @@ trap "kill -HUP $child 2>/dev/null" HUP
 while :; do
     wait "$child"
     status=$?
-    kill -0 "$child" 2>/dev/null || exit "$status"
+    kill -0 "$child" 2>/dev/null || break
 done
+# What the command left running gets a SIGTERM and 5 s to end on its own, so
+# that a compositor takes its X lock files and sockets with it; the end of
+# this process kills whatever is left.
+if kill -TERM -1 2>/dev/null; then
+    for _ in $(seq 50); do
+        kill -0 -1 2>/dev/null || break
+        sleep 0.1
+    done
+fi
+exit "$status"
 '
 
 quellin_debian_run() {
