@@ -234,28 +234,38 @@ fi
 exit "$status"
 '
 
+# unshare itself keeps SIGTERM and SIGINT from its child, so the signals that
+# the caller's job gets go to the namespace's first process, which passes
+# them on.
+quellin_debian_forward() {
+    local p
+    for p in $(ps -o pid= --ppid "$QUELLIN_DEBIAN_JOB"); do kill "-$1" "$p" 2>/dev/null; done
+}
+
+# No subshell of its own: started with &, the job's pid is the one that
+# passes the signals on. The caller's traps are put back at the end.
 quellin_debian_run() {
     local root=$1
     shift
     [ -x "$root/usr/bin/env" ] || { echo "$root is no Debian root" >&2; return 1; }
-    (
-        exec 3<&0
-        local net=()
-        [ "${QUELLIN_DEBIAN_NET:-host}" = private ] && net=(--net)
-        unshare --mount --pid "${net[@]}" --fork --kill-child --propagation private -- \
-            bash -c "$QUELLIN_DEBIAN_INIT" quellin-root "$root" "$QUELLIN_ROOT" "${QUELLIN_DEBIAN_TMP:-host}" \
-            "${QUELLIN_DEBIAN_NET:-host}" "$PWD" "$@" <&3 3<&- &
-        job=$!
-        # unshare itself keeps these signals from its child, so they go to
-        # the namespace's first process, which passes them on.
-        forward() { local p; for p in $(ps -o pid= --ppid "$job"); do kill "-$1" "$p" 2>/dev/null; done; }
-        trap 'forward TERM' TERM
-        trap 'forward INT' INT
-        trap 'forward HUP' HUP
-        while :; do
-            wait "$job"
-            status=$?
-            kill -0 "$job" 2>/dev/null || exit "$status"
-        done
-    )
+    local net=() traps status
+    [ "${QUELLIN_DEBIAN_NET:-host}" = private ] && net=(--net)
+    traps=$(trap -p TERM INT HUP)
+    exec {QUELLIN_DEBIAN_STDIN}<&0
+    unshare --mount --pid "${net[@]}" --fork --kill-child --propagation private -- \
+        bash -c "$QUELLIN_DEBIAN_INIT" quellin-root "$root" "$QUELLIN_ROOT" "${QUELLIN_DEBIAN_TMP:-host}" \
+        "${QUELLIN_DEBIAN_NET:-host}" "$PWD" "$@" <&$QUELLIN_DEBIAN_STDIN &
+    QUELLIN_DEBIAN_JOB=$!
+    exec {QUELLIN_DEBIAN_STDIN}<&-
+    trap 'quellin_debian_forward TERM' TERM
+    trap 'quellin_debian_forward INT' INT
+    trap 'quellin_debian_forward HUP' HUP
+    while :; do
+        wait "$QUELLIN_DEBIAN_JOB"
+        status=$?
+        kill -0 "$QUELLIN_DEBIAN_JOB" 2>/dev/null || break
+    done
+    trap - TERM INT HUP
+    eval "$traps"
+    return "$status"
 }
