@@ -105,9 +105,13 @@ quellin_debian_packages() {
     shift
     # GNOME Shell's introspection data is named after mutter's API version.
     case "$suite" in
-    bookworm) mutter=gir1.2-mutter-11 ;;
-    trixie) mutter=gir1.2-mutter-16 ;;
-    *) mutter=gir1.2-mutter-17 ;;
+    bookworm) mutter=gir1.2-mutter-11 ;; # GNOME Shell 43
+    trixie) mutter=gir1.2-mutter-16 ;;   # 48
+    forky) mutter=gir1.2-mutter-18 ;;    # 50, as testing was in late 2026
+    *)
+        echo "quellin_debian_packages: no package list for Debian $suite yet" >&2
+        return 1
+        ;;
     esac
     for set in "$@"; do
         case "$set" in
