@@ -38,7 +38,8 @@
 #       Prints, one a line, the packages that SUITE names for each SET:
 #       build (the Linux edition and its tests), x11 (the X11 end-to-end
 #       suite), gnome (a headless GNOME Shell with XWayland), kde (a headless
-#       KWin with XWayland), package (the .deb's checks).
+#       KWin with XWayland), package (the .deb's checks), windows (the cross
+#       build and Wine), roots (what this file needs on the machine).
 #   quellin_debian_mirror
 #       Prints the Debian mirror of apt's sources here.
 #
@@ -124,6 +125,11 @@ quellin_debian_packages() {
         gnome) printf '%s\n' gnome-shell mutter xwayland dbus dbus-daemon dbus-user-session "$mutter" \
             gnome-shell-common gsettings-desktop-schemas libglib2.0-bin python3-gi python3-dbus ;;
         kde) printf '%s\n' kwin-wayland kwin-common libei1 xwayland dbus dbus-daemon libglib2.0-bin ;;
+        # Wine shows several monitors through Xinerama, whose library it
+        # loads at run time and only recommends.
+        windows) printf '%s\n' g++-mingw-w64-x86-64-posix wine wine64 fonts-wine libxinerama1 ;;
+        # What these functions use on the machine itself.
+        roots) printf '%s\n' mmdebstrap zstd iproute2 ;;
         *)
             echo "quellin_debian_packages: no package set $set" >&2
             return 1
