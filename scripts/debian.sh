@@ -19,21 +19,28 @@
 #       own path, so a build inside sees the source and leaves its output
 #       here; the caller's folder when it is in the work tree or /tmp. The
 #       environment passes through. Every process started inside ends when
-#       COMMAND ends: a SIGTERM, then after 5 s a SIGKILL; SIGTERM, SIGINT or SIGHUP to
-#       the caller's job goes to COMMAND. Returns COMMAND's status. No
-#       systemd, no init: start what a test needs (a bus, a compositor).
+#       COMMAND ends: a SIGTERM to each, then after 5 s a SIGKILL; stop a
+#       compositor yourself before (SIGTERM, and wait), since one that loses
+#       its bus or XWayland first dies without removing its X lock files.
+#       SIGTERM, SIGINT or SIGHUP to the caller's job goes to COMMAND.
+#       Returns COMMAND's status. No systemd, no init: start what a test
+#       needs (a bus, a compositor) yourself.
 #       QUELLIN_DEBIAN_TMP says what /tmp is inside:
 #         host     (the default) the machine's /tmp: sockets made inside, a
-#                  bus or an X display, are at the same path outside.
+#                  bus or an X display, are at the same path outside, and X
+#                  servers inside and outside see each other's lock files.
 #         root     the root's own /tmp, seen outside as ROOT/tmp: a session
-#                  bus there is reached from outside as unix:path=ROOT/tmp/…,
-#                  an X display as DISPLAY=ROOT/tmp/.X11-unix/XN, a Wayland
-#                  one as WAYLAND_DISPLAY=ROOT/…; nothing inside meets the
-#                  X lock files of the machine's servers.
+#                  bus made there is reached from outside as
+#                  unix:path=ROOT/tmp/…; X lock files of its own.
 #         private  an empty tmpfs that goes with the command.
 #       QUELLIN_DEBIAN_NET=private gives it a network namespace of its own
 #       (only a loopback): abstract sockets, and so X display numbers, of its
 #       own, and no network; the default shares the machine's (apt works).
+#   quellin_debian_enter JOB COMMAND [ARG...]
+#       Runs a command of this machine in the network namespace of the root
+#       command that `quellin_debian_run … &` started as JOB (its $!): an X
+#       client there reaches DISPLAY=:N of an X server inside through its
+#       abstract socket, with XAUTHORITY=ROOT/tmp/… .
 #   quellin_debian_packages SUITE SET...
 #       Prints, one a line, the packages that SUITE names for each SET:
 #       build (the Linux edition and its tests), x11 (the X11 end-to-end
@@ -250,6 +257,15 @@ exit "$status"
 quellin_debian_forward() {
     local p
     for p in $(ps -o pid= --ppid "$QUELLIN_DEBIAN_JOB"); do kill "-$1" "$p" 2>/dev/null; done
+}
+
+quellin_debian_enter() {
+    local job=$1 unshare first
+    shift
+    unshare=$(ps -o pid= --ppid "$job" | head -1 | tr -d " ")
+    first=$(ps -o pid= --ppid "${unshare:-0}" | head -1 | tr -d " ")
+    [ -n "$first" ] || { echo "no root command runs as job $job" >&2; return 1; }
+    nsenter -t "$first" --net -- "$@"
 }
 
 # No subshell of its own: started with &, the job's pid is the one that
