@@ -163,9 +163,11 @@ quellin_debian_tarball() {
     (
         flock 9
         [ -s "$tarball" ] && exit 0
-        command -v mmdebstrap >/dev/null || {
-            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap zstd >/dev/null
-        } || exit 1
+        local tool
+        for tool in mmdebstrap zstd; do
+            command -v "$tool" >/dev/null ||
+                { echo "$tool is missing: the packages of quellin_debian_packages $suite roots bring it" >&2; exit 1; }
+        done
         local log=$tarball.log
         echo "making the $suite root for $tarball ($packages)" >&2
         local lines=()
