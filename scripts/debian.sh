@@ -166,7 +166,7 @@ quellin_debian_tarball() {
         local tool
         for tool in mmdebstrap zstd; do
             command -v "$tool" >/dev/null ||
-                { echo "$tool is missing: the packages of quellin_debian_packages $suite roots bring it" >&2; exit 1; }
+                { echo "$tool is missing (the roots set of quellin_debian_packages)" >&2; exit 1; }
         done
         local log=$tarball.log
         echo "making the $suite root for $tarball ($packages)" >&2
