@@ -127,8 +127,9 @@ quellin_debian_packages() {
         build) printf '%s\n' cmake g++ googletest libgtest-dev libbenchmark-dev qt6-base-dev libx11-dev \
             libxrandr-dev libxi-dev libxfixes-dev libxtst-dev libxres-dev libsm-dev libice-dev dpkg-dev file ;;
         package) printf '%s\n' dpkg-dev lintian desktop-file-utils appstream ;;
+        # The end-to-end harness is pytest, with XTest and X queries from Python.
         x11) printf '%s\n' xvfb xdotool x11-utils x11-xserver-utils x11-xkb-utils openbox fonts-wqy-microhei \
-            imagemagick dbus-daemon python3 python3-dbus python3-gi fontconfig ;;
+            imagemagick dbus-daemon python3 python3-dbus python3-gi fontconfig python3-pytest python3-xlib ;;
         gnome) printf '%s\n' gnome-shell mutter xwayland dbus dbus-daemon dbus-user-session "$mutter" \
             gnome-shell-common gsettings-desktop-schemas libglib2.0-bin python3-gi python3-dbus ;;
         kde) printf '%s\n' kwin-wayland kwin-common libei1 xwayland dbus dbus-daemon libglib2.0-bin ;;
