@@ -12,7 +12,8 @@
 #       $QUELLIN_DEBIAN_CACHE (/var/cache/quellin), keyed on a hash of the
 #       suite, the package list and the mirror; every later call only
 #       unpacks that tarball, so each root starts the same. The root keeps
-#       its apt lists: apt-get install works there without an update.
+#       its apt lists: apt-get install works there without an update. One
+#       user of a NAME at a time: the next call wipes it.
 #   quellin_debian_run ROOT COMMAND [ARG...]
 #       Runs COMMAND inside ROOT: its own mount and pid namespaces, chroot,
 #       a fresh /proc, the machine's /dev and /sys, and this work tree at its
@@ -24,7 +25,8 @@
 #       its bus or XWayland first dies without removing its X lock files.
 #       SIGTERM, SIGINT or SIGHUP to the caller's job goes to COMMAND.
 #       Returns COMMAND's status. No systemd, no init: start what a test
-#       needs (a bus, a compositor) yourself.
+#       needs (a bus, a compositor) yourself. A pid that a process inside
+#       writes down is its pid in the namespace, not the machine's.
 #       QUELLIN_DEBIAN_TMP says what /tmp is inside:
 #         host     (the default) the machine's /tmp: sockets made inside, a
 #                  bus or an X display, are at the same path outside, and X
