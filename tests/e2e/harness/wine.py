@@ -205,8 +205,10 @@ class WineDesktop(X11Desktop):
         # session of its own; run first, so that no later program of ours
         # starts it as a child of its own.
         boot = self.procs.start("wineboot", ["wine", "wineboot"], env=self.wine_env())
-        if boot.wait(60) != 0:
-            raise RuntimeError(f"wineboot failed: {boot.stderr()[-2000:]}")
+        code = boot.wait(120)
+        if code != 0:
+            said = "still running after 120 s" if code is None else f"exit code {code}"
+            raise RuntimeError(f"wineboot: {said}: {boot.stderr()[-2000:]}")
         self.eyes = Probe(self.procs, ["wine", self.probe_exe, "serve"], self.wine_env())
         # The first look opens the desktop.
         self.screen()
