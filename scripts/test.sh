@@ -6,6 +6,7 @@
 # real Quellin.exe, on one monitor and on two.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/debian.sh"
 cd "$QUELLIN_ROOT"
 
 quellin_deps
@@ -35,6 +36,16 @@ cmake --build --preset linux -j2
 echo "== end-to-end, in the pytest harness: the Linux edition on X11 (one screen, several monitors,"
 echo "   device motion, old servers, desktops as they are, a session's end, what a user is told)"
 PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/linux
+
+# The same tests on Debian 13: the Linux edition built in a Debian 13 root
+# (Qt 6.8, t64 libraries), and the harness run there with its X servers, in
+# a /tmp and a network of the root's own so that its displays meet no other.
+echo "== end-to-end in a Debian 13 root: the Linux edition built there, on X11"
+trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build x11))
+quellin_debian_run "$trixie" /bin/sh -c \
+    'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e -j2 >/dev/null' </dev/null
+QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixie" \
+    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/trixie-e2e </dev/null
 
 echo "== GNOME edition end-to-end"
 tests/e2e/gnome.sh build/linux
