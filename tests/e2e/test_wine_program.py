@@ -8,7 +8,7 @@ import time
 import pytest
 from Xlib import X
 
-from harness.behaviour import SETTLE, await_boxes, lands, set_switches
+from harness.behaviour import SETTLE, lands, set_switches
 from harness.desktop import CLIENT_SIZE
 from harness.wait import wait_for_value, wait_until
 

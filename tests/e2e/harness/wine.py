@@ -244,10 +244,9 @@ class WineDesktop(X11Desktop):
             if self.eyes:
                 self.eyes.close()
             if self.wineserver and self.wineserver.running():
-                kill = subprocess.run(["wineserver", "-k"], env=self.wine_env(), capture_output=True, timeout=30)
+                subprocess.run(["wineserver", "-k"], env=self.wine_env(), capture_output=True, timeout=30)
                 if self.wineserver.wait(30) is None:
                     self.wineserver.stop()
-                del kill
             # Wine's own services run in sessions of their own: what is left
             # of the prefix is found by its WINEPREFIX. Those the server
             # killed take a moment to go.
