@@ -10,7 +10,9 @@ const Main = imports.ui.main;
 const IFACE = `<node><interface name="io.github.quellin.Probe">
   <method name="Pointer"><arg type="i" direction="out"/><arg type="i" direction="out"/></method>
   <method name="AcceleratorFree"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
-  <method name="Windows"><arg type="a(sbbiiiii)" direction="out"/></method>
+  <method name="Windows"><arg type="a(sbbiiiiiiiiib)" direction="out"/></method>
+  <method name="Motions"><arg type="t" direction="out"/></method>
+  <method name="Focus"><arg type="i" direction="in"/><arg type="b" direction="out"/></method>
   <method name="Break"><arg type="s" direction="in"/><arg type="b" direction="in"/></method>
   <method name="Hold"><arg type="s" direction="in"/><arg type="b" direction="in"/><arg type="b" direction="out"/></method>
   <method name="Screenshot"><arg type="s" direction="in"/></method>
@@ -20,6 +22,25 @@ class Probe {
     constructor() {
         this._saved = new Map();
         this._held = new Map();
+        // Every motion the shell has taken in, a push that the screen's edge
+        // stops included: the hands wait for it to know their motion arrived.
+        this._motions = 0;
+        this._tracker = Meta.CursorTracker.get_for_display(global.display);
+        this._trackerId = this._tracker.connect('position-invalidated', () => this._motions++);
+    }
+
+    // Gives the keyboard focus to that process's window, as a click on it
+    // would; false when it has none.
+    Focus(pid) {
+        const window = global.display.list_all_windows().find(w => w.get_pid() === pid);
+        if (!window)
+            return false;
+        window.activate(global.get_current_time());
+        return true;
+    }
+
+    Motions() {
+        return this._motions;
     }
 
     Pointer() {
@@ -51,13 +72,15 @@ class Probe {
         return true;
     }
 
-    // Title, above, X11 (not Wayland), the frame, and the process (0 when
-    // unknown).
+    // Title, above, X11 (not Wayland), the frame, the client area, the
+    // process (0 when unknown) and whether it has the keyboard focus.
     Windows() {
         return global.display.list_all_windows().map(w => {
             const r = w.get_frame_rect();
+            const c = w.frame_rect_to_client_rect(r);
             return [w.get_title() ?? '', w.is_above(), w.get_client_type() === Meta.WindowClientType.X11,
-                r.x, r.y, r.width, r.height, Math.max(w.get_pid(), 0)];
+                r.x, r.y, r.width, r.height, c.x, c.y, c.width, c.height, Math.max(w.get_pid(), 0),
+                w.has_focus()];
         });
     }
 
@@ -122,6 +145,7 @@ class Extension {
             this._probe.Break(what, false);
         for (const accelerator of [...this._probe._held.keys()])
             this._probe.Hold(accelerator, false);
+        this._probe._tracker.disconnect(this._probe._trackerId);
         if (this._startup)
             Main.layoutManager.disconnect(this._startup);
         if (this._name)

@@ -1,0 +1,108 @@
+"""The program in GNOME sessions of other shapes: two monitors (and the
+other made primary while it runs), the extension installed but not
+enabled, and not installed at all."""
+import os
+import subprocess
+
+import pytest
+
+from harness.behaviour import lands, set_switches, stays
+from harness.gnome import ROOT, UUID, FakeProgram
+from harness.wait import wait_for_value, wait_until
+
+pytestmark = pytest.mark.gnome
+
+LAYOUT = os.path.join(ROOT, "tests", "e2e", "gnome", "layout.py")
+
+
+def relayout(desktop, *args):
+    out = subprocess.run(["/usr/bin/python3", LAYOUT, *map(str, args)], env={**os.environ, **desktop.env()},
+                         capture_output=True, text=True, timeout=30, check=True).stdout
+    return [float(s) for s in out.split()]
+
+
+def centred_on(desktop, program, rect):
+    frame = desktop.shell_window_of(program)["frame"]
+    return (frame.x, frame.y) == (rect[0] + (rect[2] - frame.width) // 2, rect[1] + (rect[3] - frame.height) // 2)
+
+
+@pytest.fixture(scope="module")
+def two(make_gnome_desktop):
+    return make_gnome_desktop(sizes=("800x600", "640x480"))
+
+
+def test_two_monitors(two, quellin):
+    desktop = two
+    program = quellin(desktop)
+    assert centred_on(desktop, program, (0, 0, 800, 600))
+    set_switches(desktop, program, True, True)
+    # (start, motion, where it is then)
+    for start, motion, then, what in [
+            ((1, 300), (-5, 0), (798, 300), "the primary's left edge wraps to its W-2"),
+            ((300, 1), (0, -5), (300, 598), "its top row wraps to its H-2"),
+            ((300, 598), (0, 5), (300, 1), "its bottom row wraps to 1"),
+            ((790, 550), (9, 0), (1, 550), "below the other monitor's height the right edge wraps to 1")]:
+        desktop.move(*start)
+        desktop.nudge(*motion)
+        wait_for_value(desktop.pointer, then, 5, what)
+    desktop.move(790, 300)
+    desktop.nudge(9, 0)
+    FakeProgram(desktop).sync()
+    assert desktop.pointer() == (799, 300), "on the shared border its last column stays"
+    desktop.nudge(1, 0)
+    wait_for_value(desktop.pointer, (800, 300), 5, "one pixel more crosses into the other monitor")
+    desktop.nudge(-1, 0)
+    wait_for_value(desktop.pointer, (799, 300), 5, "back across")
+    desktop.move(700, 300)
+    desktop.nudge(200, 0)
+    wait_for_value(desktop.pointer, (900, 300), 5, "a motion across is not held")
+    stays(desktop, (1000, 0), (0, 5), (1000, 5), "a pointer on the other monitor's top row is not moved")
+    stays(desktop, (1439, 300), (-5, 0), (1434, 300), "nor one on its right column")
+    # The other monitor made primary while the program runs.
+    try:
+        relayout(desktop, 1, 1)
+        wait_for_value(desktop.pointer, (801, 300), 5, "the pointer resting on the new primary's right edge wraps")
+        assert FakeProgram(desktop).call("GetMonitors") == ([(0, 0, 800, 600), (800, 0, 640, 480)], 1)
+        desktop.primary = desktop.monitors()[0]
+        for start, motion, then in [((1430, 200), (9, 0), (801, 200)), ((1000, 1), (0, -5), (1000, 478)),
+                                    ((1000, 470), (0, 9), (1000, 1))]:
+            desktop.move(*start)
+            desktop.nudge(*motion)
+            wait_for_value(desktop.pointer, then, 5, f"the new primary: {start} by {motion}")
+        stays(desktop, (800, 300), (-1, 0), (799, 300), "its first column, shared, stays; one more crosses")
+        stays(desktop, (0, 300), (5, 0), (5, 300), "the first monitor's left edge no longer wraps")
+        program.terminate()
+        again = quellin(desktop, name="again")
+        assert centred_on(desktop, again, (800, 0, 640, 480)), "started so: centred on that primary"
+    finally:
+        relayout(desktop, 1, 0)
+
+
+@pytest.fixture(scope="module")
+def not_enabled(make_gnome_desktop):
+    return make_gnome_desktop(enabled=())
+
+
+def test_installed_not_enabled_then_not_installed(not_enabled, quellin, procs):
+    desktop = not_enabled
+    monitor = procs.start("dbus-monitor", ["dbus-monitor", "--session",
+                                           "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
+                          env={**os.environ, **desktop.env()})
+    wait_until(lambda: "NameAcquired" in monitor.stdout(), 10, "dbus-monitor listening")
+    program = quellin(desktop, expect_stderr=[f"gnome-extensions enable {UUID}", "extension is there"])
+    assert len(program.stderr_lines()) == 1 and program.lines_matching(f"gnome-extensions enable {UUID}")
+    wait_until(lambda: "Quellin needs its GNOME Shell extension" in monitor.stdout(), 5, "the notification")
+    assert f"gnome-extensions enable {UUID}" in monitor.stdout()
+    assert desktop.free("<Control>F1", "<Control>F2") == (True, True)
+    desktop.set_extension(True)
+    wait_until(lambda: program.lines_matching("extension is there"), 5, "the program saying it is there")
+    wait_for_value(lambda: desktop.free("<Control>F1", "<Control>F2"), (False, False), 5, "the hotkeys held")
+    desktop.key("ctrl+F1")
+    lands(desktop, (0, 300), (-2, 300), "Ctrl+F1 works")
+    program.terminate()
+    desktop.shell.uninstall(UUID)
+    desktop.restart(enabled=())
+    none = quellin(desktop, name="none", window=False, expect_exit=1, expect_stderr=[f"has no extension {UUID}: install"])
+    assert none.wait_exit() == 1
+    assert len(none.stderr_lines()) == 1 and none.lines_matching(f"has no extension {UUID}: install")
+    assert desktop.window_of(none) is None
