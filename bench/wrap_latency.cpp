@@ -3,9 +3,11 @@
 // program under test moves it. A random wait before each sample spreads the
 // samples over the phase of the program's poll. "push" is a device's push
 // instead of a warp: from x = 3, XTest relative motion 8 pixels left, timed
-// until the pointer leaves x = 0.
+// until the pointer leaves x = 0. With REST_MS, each push follows exactly that
+// rest of the pointer instead of the random wait: long enough, the program
+// under test has stopped its poll and only the barrier hit can wrap.
 //
-// Usage: wrap_latency left|right|top|bottom|push SAMPLES   (prints one table row, ms)
+// Usage: wrap_latency left|right|top|bottom|push SAMPLES [REST_MS]   (prints one table row, ms)
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -40,11 +42,12 @@ double Percentile(const std::vector<double>& sorted, double p) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s left|right|top|bottom SAMPLES\n", argv[0]);
+        std::fprintf(stderr, "usage: %s left|right|top|bottom|push SAMPLES [REST_MS]\n", argv[0]);
         return 2;
     }
     const char* edge = argv[1];
     const int samples = std::atoi(argv[2]);
+    const int restMs = argc > 3 ? std::atoi(argv[3]) : -1;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 2;
     const Window root = DefaultRootWindow(display);
@@ -58,7 +61,8 @@ int main(int argc, char** argv) {
     int timeouts = 0;
 
     for (int i = 0; i < samples; ++i) {
-        std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
+        const int wait = restMs >= 0 ? restMs * 1000 : phase(random);
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
         int x = 0, y = 0;
         const int a = along(random);
         if (!std::strcmp(edge, "left"))

@@ -8,6 +8,7 @@
 // bus name and has asked for it; when the program goes, so does everything.
 /* exported init */
 const {Clutter, Gio, GLib, Meta, Shell} = imports.gi;
+const ExtensionUtils = imports.misc.extensionUtils;
 const Main = imports.ui.main;
 
 const BUS_NAME = 'io.github.quellin.Shell';
@@ -16,20 +17,12 @@ const INTERFACE = 'io.github.quellin.Shell';
 const PROGRAM = 'io.github.quellin.Quellin';
 const HOTKEY_MODES = Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP;
 
-const IFACE_XML = `<node><interface name="${INTERFACE}">
-  <method name="GetMonitors">
-    <arg name="monitors" type="a(iiii)" direction="out"/><arg name="primary" type="i" direction="out"/>
-  </method>
-  <method name="GetPointer"><arg name="x" type="i" direction="out"/><arg name="y" type="i" direction="out"/></method>
-  <method name="Warp"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-  <method name="Watch"><arg name="on" type="b" direction="in"/></method>
-  <method name="GrabHotkeys">
-    <arg name="accelerators" type="as" direction="in"/><arg name="grabbed" type="ab" direction="out"/>
-  </method>
-  <signal name="Edge"><arg name="x" type="i"/><arg name="y" type="i"/></signal>
-  <signal name="Hotkey"><arg name="index" type="u"/></signal>
-  <signal name="MonitorsChanged"><arg name="monitors" type="a(iiii)"/><arg name="primary" type="i"/></signal>
-</interface></node>`;
+// The interface, written once for both sides, beside this file.
+function interfaceXml() {
+    const file = ExtensionUtils.getCurrentExtension().dir.get_child(`${INTERFACE}.xml`);
+    const [, contents] = file.load_contents(null);
+    return new TextDecoder().decode(contents);
+}
 
 // Whatever goes wrong in here stays in here: it is logged, and the shell's
 // loop never sees it.
@@ -169,7 +162,7 @@ class Client {
 class Service {
     constructor() {
         this.client = null;
-        this._object = Gio.DBusExportedObject.wrapJSObject(IFACE_XML, this);
+        this._object = Gio.DBusExportedObject.wrapJSObject(interfaceXml(), this);
         this._object.export(Gio.DBus.session, OBJECT_PATH);
         this._signals = [
             [Main.layoutManager, Main.layoutManager.connect('monitors-changed', guard(() => this._monitorsChanged()))],

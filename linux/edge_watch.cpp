@@ -2,16 +2,12 @@
 
 namespace quellin::qt {
 
-EdgeWatch::EdgeWatch(x11::X11Platform& x11, Switches& switches, std::function<void()> afterTick)
-    : x11_(x11), switches_(switches), afterTick_(std::move(afterTick)) {
+EdgeWatch::EdgeWatch(x11::X11Platform& x11, Switches& switches) : x11_(x11), switches_(switches) {
     // To the millisecond, as the Windows timer: a coarse timer may drift by 5%.
     // Timeouts that fell due while the loop was busy are merged into one.
     poll_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&poll_, &QTimer::timeout, [this] { Tick(); });
-    x11_.SetMotionListener(this);
 }
-
-EdgeWatch::~EdgeWatch() { x11_.SetMotionListener(nullptr); }
 
 void EdgeWatch::Start(int intervalMs) noexcept {
     active_ = true;
@@ -47,7 +43,6 @@ void EdgeWatch::Tick() noexcept {
     Point now;
     const bool read = x11_.ReadPointer(now);
     if (read) WrapAt(now, x11_, switches_);
-    afterTick_();
     if (!x11_.CanWatchMotion() || !active_) return;
 
     // The position before any move of ours: after a wrap it differs next time.

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -28,10 +32,20 @@ void OnSignal(int) {
 
 QtMessageHandler qtHandler = nullptr;
 
+// Whether Qt's own connection to the X server has broken.
+bool QtLostX() {
+    const auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return native && native->connection() && xcb_connection_has_error(native->connection());
+}
+
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     // Qt 6 says "The X11 connection broke (error 1). Did the X11 server
-    // die?" and then calls exit(1).
-    if (type == QtWarningMsg && message.startsWith(QStringLiteral("The X11 connection broke"))) x11::ConnectionLost();
+    // die?" and then calls exit(1). Before that, the requests in flight
+    // when the server went may fail with warnings of their own ("bad
+    // atom", "failed to retrieve the virtual modifier map"): once the
+    // connection has broken, each of them is that same news.
+    if (type == QtWarningMsg && (message.startsWith(QStringLiteral("The X11 connection broke")) || QtLostX()))
+        x11::ConnectionLost();
     if (qtHandler) qtHandler(type, context, message);
 }
 

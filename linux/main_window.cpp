@@ -39,27 +39,27 @@ rg_wdzhchk::rg_wdzhchk()
     horizontalWrapBox.setFocus();
 }
 
-x11::MonitorRect DevicePixels(const QScreen& screen) {
+Rect DevicePixels(const QScreen& screen) {
     // Scaled from the screen's origin, which Qt keeps in device pixels.
     const QRect g = screen.geometry();
     const double scale = screen.devicePixelRatio();
     return {g.x(), g.y(), static_cast<int>(std::lround(g.width() * scale)),
-            static_cast<int>(std::lround(g.height() * scale)), false};
+            static_cast<int>(std::lround(g.height() * scale))};
 }
 
-void rg_wdzhchk::CentreOn(const x11::MonitorRect& m, x11::FrameExtents frame) {
-    // The monitor is in the X server's device pixels; Qt places the window in
+void rg_wdzhchk::CentreOn(const Rect& m, FrameExtents frame) {
+    // The monitor is in the display server's device pixels; Qt places the window in
     // the logical pixels of one of its screens, scaled from that screen's
     // origin. Its primary screen comes first.
     QList<QScreen*> screens = QGuiApplication::screens();
     screens.removeOne(QGuiApplication::primaryScreen());
     screens.prepend(QGuiApplication::primaryScreen());
-    std::vector<x11::ToolkitScreen> scaled;
+    std::vector<ToolkitScreen> scaled;
     for (const QScreen* screen : screens)
         if (screen) scaled.push_back({DevicePixels(*screen), screen->devicePixelRatio()});
-    const int index = x11::ScreenOfMonitor(scaled, m);
-    const x11::ToolkitScreen screen = index >= 0 ? scaled[static_cast<std::size_t>(index)] : x11::ToolkitScreen{m, 1.0};
-    const Point at = x11::CentredClient(m, screen, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT, frame);
+    const int index = ScreenOfMonitor(scaled, m);
+    const ToolkitScreen screen = index >= 0 ? scaled[static_cast<std::size_t>(index)] : ToolkitScreen{m, 1.0};
+    const Point at = CentredClient(m, screen, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT, frame);
     setGeometry(at.x, at.y, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
 }
 

@@ -6,15 +6,15 @@
 #include <QCheckBox>
 #include <QWidget>
 
-#include "platform/x11/x11_logic.h"
+#include "platform/placement.h"
 #include "wrap/wrap.h"
 
 class QScreen;
 
 namespace quellin::qt {
 
-// A screen of Qt's in the X server's device pixels.
-x11::MonitorRect DevicePixels(const QScreen& screen);
+// A screen of Qt's in the display server's device pixels.
+Rect DevicePixels(const QScreen& screen);
 
 // The window is the engine's switches (its boxes) and ticker: the watch of
 // the pointer that its platform brings.
@@ -42,10 +42,10 @@ public:
         return direction == Direction::Horizontal ? horizontalWrapBox : verticalWrapBox;
     }
 
-    // Centres the window on the monitor (in the X server's pixels), in its
+    // Centres the window on the monitor (in the display server's pixels), in its
     // frame when that is known (else the client area), in whatever scale Qt
     // draws it.
-    void CentreOn(const x11::MonitorRect& monitor, x11::FrameExtents frame);
+    void CentreOn(const Rect& monitor, FrameExtents frame);
 
 protected:
     // The window hands the focus it receives to the first box.

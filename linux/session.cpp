@@ -2,84 +2,125 @@
 
 #include <QtGui/qguiapplication_platform.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QScreen>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+
+#include "linux/gnome_session.h"
+#include "linux/notice.h"
+#include "linux/x11_session.h"
+#include "platform/gnome/extension_client.h"
 
 namespace quellin::qt {
 
-void SayUnavailable(const Hotkey& hotkey) {
-    std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n", hotkey.name);
-}
-
-void MarkUnavailable(rg_wdzhchk& window, const std::vector<const Hotkey*>& unavailable) {
+Session::Session() : notify(&NotifyUnavailable) {
+    // Where the user looks when a key does nothing: the box it would switch,
+    // also while another window is active.
     window.setAttribute(Qt::WA_AlwaysShowToolTips);
-    for (const Hotkey& hotkey : WRAP_HOTKEYS) window.Box(hotkey.direction).setToolTip({});
-    for (const Hotkey* hotkey : unavailable)
-        window.Box(hotkey->direction)
-            .setToolTip(QString("%1 is held by another program; this box still works.").arg(hotkey->name));
 }
 
-namespace {
+void Session::Show() {
+    // The font comes with the package only as a recommendation.
+    const QString missing =
+        MissingGlyphs(window.horizontalWrapBox.text() + window.verticalWrapBox.text(), window.font());
+    if (!missing.isEmpty())
+        std::fprintf(stderr,
+                     "quellin: no installed font has the characters %s of the box texts, which show as boxes; "
+                     "install fonts-noto-cjk or fonts-wqy-microhei\n",
+                     missing.toUtf8().constData());
+    window.show();
+}
 
-// The frame, as the Windows program centres it, when the window manager
-// tells it before the window is mapped; else none, and the client area is
-// centred.
-x11::FrameExtents FrameOf(rg_wdzhchk& window, x11::X11Platform& x11) {
+void Session::Refuse(const std::vector<const Hotkey*>& refused) {
+    if (refused == refused_) return;
+    QStringList names;
+    bool news = false;
+    for (const Hotkey& hotkey : WRAP_HOTKEYS) {
+        const bool now = std::find(refused.begin(), refused.end(), &hotkey) != refused.end();
+        const bool before = std::find(refused_.begin(), refused_.end(), &hotkey) != refused_.end();
+        window.Box(hotkey.direction)
+            .setToolTip(now ? QString("%1 is held by another program; this box still works.").arg(hotkey.name)
+                            : QString());
+        if (now) names << hotkey.name;
+        if (now && !before) {
+            std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
+                         hotkey.name);
+            news = true;
+        }
+    }
+    refused_ = refused;
+    // Once the loop runs, so that the window never waits for the bus.
+    if (news && notify) QTimer::singleShot(0, [notify = notify, names] { notify(names); });
+}
+
+FrameExtents FrameOf(rg_wdzhchk& window, x11::X11Platform& x11) {
     const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11.RequestFrameExtents(window.winId(), native ? native->display() : nullptr);
 }
 
-}  // namespace
-
-Session::Session(x11::X11Platform& x11)
-    // The pointer query may have read events into Xlib's queue.
-    : watch(x11, window, [this, &x11] { x11.ProcessEvents(false, [this](Direction d) { window.OnHotkey(d); }); }),
-      connection_(x11.ConnectionFd(), QSocketNotifier::Read) {
-    window.WatchWith(watch);
-    window.CentreOn(x11.Monitor(), FrameOf(window, x11));
-    unavailable = x11.GrabHotkeys();
-    MarkUnavailable(window, unavailable);
-    QObject::connect(&connection_, &QSocketNotifier::activated,
-                     [this, &x11] { x11.ProcessEvents(true, [this](Direction d) { window.OnHotkey(d); }); });
-    // What placing the window and grabbing read into Xlib's queue would
-    // otherwise wait for the next event to arrive.
-    x11.ProcessEvents(false, [this](Direction d) { window.OnHotkey(d); });
+std::unique_ptr<Session> StartSession(std::unique_ptr<x11::X11Platform>& x11, bool wayland) {
+    const gnome::SessionFacts facts = gnome::ExtensionClient::ReadSessionFacts(wayland);
+    const gnome::SessionKind kind = gnome::ChooseSessionKind(facts);
+    switch (kind) {
+        case gnome::SessionKind::X11:
+            return std::make_unique<X11Session>(*x11);
+        case gnome::SessionKind::Gnome:
+        case gnome::SessionKind::GnomeNotEnabled: {
+            auto session = GnomeSession::Start(x11.get(), kind == gnome::SessionKind::GnomeNotEnabled,
+                                               gnome::SessionMessage(kind, facts.extensionState));
+            // Nobody would read its events.
+            x11.reset();
+            return session;
+        }
+        default:
+            std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts.extensionState).c_str());
+            return nullptr;
+    }
 }
 
 namespace {
 
-// The primary monitor as the extension reports it; before it is there, as
-// XWayland's screen says, which is the same in a session without scaling.
-x11::MonitorRect PrimaryArea(const gnome::GnomeShell& shell) {
-    if (shell.Connected()) return {shell.Primary().x, shell.Primary().y, shell.Primary().width, shell.Primary().height};
-    return DevicePixels(*QGuiApplication::primaryScreen());
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Under Wayland without an X display there is no window to show: only the
+// session is looked at, to say what is missing.
+void SayNoXWayland(char* program) {
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    QCoreApplication core(argc, argv);
+    const gnome::SessionFacts facts = gnome::ExtensionClient::ReadSessionFacts(true);
+    const gnome::SessionKind kind = gnome::ChooseSessionKind(facts);
+    if (kind != gnome::SessionKind::Gnome && kind != gnome::SessionKind::GnomeNotEnabled)
+        std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts.extensionState).c_str());
+    else
+        std::fputs("quellin: no X display: under GNOME on Wayland, Quellin's window needs XWayland\n", stderr);
 }
 
 }  // namespace
 
-GnomeSession::GnomeSession(gnome::GnomeShell& shell, x11::X11Platform* x11,
-                           std::function<void(const std::vector<const Hotkey*>&)> onUnavailable)
-    : ticker_(shell) {
-    window.WatchWith(ticker_);
-    if (x11) frame_ = FrameOf(window, *x11);
-    window.CentreOn(PrimaryArea(shell), frame_);
-    // Centred again on the monitor the extension names when it answers at
-    // start; later (enabled meanwhile, or back) the window stays where the
-    // user may have put it.
-    shell.OnConnected([this, &shell] {
-        if (recentre_) window.CentreOn(PrimaryArea(shell), frame_);
-        recentre_ = false;
-    });
-    const bool there = shell.Start(
-        [this](Direction d) { window.OnHotkey(d); }, [this, &shell] { WrapTick(shell, window); },
-        [this, onUnavailable = std::move(onUnavailable)](const std::vector<const Hotkey*>& unavailable) {
-            for (const Hotkey* hotkey : unavailable) SayUnavailable(*hotkey);
-            MarkUnavailable(window, unavailable);
-            if (!unavailable.empty() && onUnavailable) onUnavailable(unavailable);
-        },
-        [](const std::string& line) { std::fprintf(stderr, "quellin: %s\n", line.c_str()); });
-    recentre_ = there;
+std::unique_ptr<x11::X11Platform> OpenDisplay(char* program, bool& wayland) {
+    wayland = gnome::IsWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    if (wayland && !Set("DISPLAY")) {
+        SayNoXWayland(program);
+        return nullptr;
+    }
+    // Without an X display Qt would abort; say so and end instead.
+    if (!Set("DISPLAY")) {
+        std::fputs("quellin: no X display: DISPLAY is not set\n", stderr);
+        return nullptr;
+    }
+    auto x11 = std::make_unique<x11::X11Platform>();
+    if (!x11->Open(nullptr)) {
+        std::fprintf(stderr, "quellin: no X display: cannot open %s\n", std::getenv("DISPLAY"));
+        return nullptr;
+    }
+    return x11;
 }
 
 }  // namespace quellin::qt

@@ -1,74 +1,63 @@
-// A running Linux edition: the window with its hotkeys held, and what feeds
-// it. On X11: the X connection watched by the event loop and the edge watch;
-// under GNOME on Wayland: the GNOME Shell extension's signals. The entry and
-// the soak test share them.
+// The program on a desktop: the window, fed by the platform of the desktop it
+// runs on (X11: x11_session.h; GNOME on Wayland: gnome_session.h), chosen in
+// one place from the session's facts (StartSession). What every desktop's
+// session does alike lives here: the word for hotkeys another program holds,
+// and what the user is told when the window appears.
 #pragma once
 
-#include <QSocketNotifier>
+#include <QStringList>
 #include <functional>
-#include <string>
+#include <memory>
 #include <vector>
 
-#include "linux/edge_watch.h"
 #include "linux/main_window.h"
-#include "platform/gnome/gnome_shell.h"
 #include "platform/x11/x11_platform.h"
 
 namespace quellin::qt {
 
-// The line on stderr for a hotkey another program holds.
-void SayUnavailable(const Hotkey& hotkey);
-
-// Where the user looks when a key does nothing: the box it would switch,
-// also while another window is active.
-void MarkUnavailable(rg_wdzhchk& window, const std::vector<const Hotkey*>& unavailable);
-
 class Session {
 public:
-    // Needs the QApplication to exist, and x11 to be open.
-    explicit Session(x11::X11Platform& x11);
+    virtual ~Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Says on stderr what no installed font draws, and shows the window.
+    void Show();
+
+    // The hotkeys another program holds, at start and whenever that changes:
+    // each box's tooltip says whether its hotkey is held elsewhere, and each
+    // hotkey newly refused is named on stderr, and all that are refused now
+    // in one desktop notification, sent once the event loop runs.
+    void Refuse(const std::vector<const Hotkey*>& refused);
+    const std::vector<const Hotkey*>& Refused() const noexcept { return refused_; }
+
+    // Where the notification goes (qt::NotifyUnavailable); the tests record it.
+    std::function<void(const QStringList&)> notify;
 
     rg_wdzhchk window;
-    EdgeWatch watch;
-    // The hotkeys another client holds; pressing them does nothing here, and
-    // their boxes' tooltips say so.
-    std::vector<const Hotkey*> unavailable;
+
+protected:
+    Session();
 
 private:
-    QSocketNotifier connection_;
+    std::vector<const Hotkey*> refused_;
 };
 
-// The ticker under GNOME: ticking is the extension watching the edges, each
-// Edge one tick; the interval is the signals' own.
-class EdgeTicker final : public Ticker {
-public:
-    explicit EdgeTicker(gnome::GnomeShell& shell) noexcept : shell_(shell) {}
-    void Start(int) noexcept override { shell_.WatchEdges(true); }
-    void Stop() noexcept override { shell_.WatchEdges(false); }
+// The session the desktop calls for, with x11 open on its display (XWayland
+// under Wayland, where it is wanted only for the window's frame and then
+// closed; otherwise it must outlive the session); null when there is none to
+// run here, said on stderr. Needs the QApplication.
+std::unique_ptr<Session> StartSession(std::unique_ptr<x11::X11Platform>& x11, bool wayland);
 
-private:
-    gnome::GnomeShell& shell_;
-};
+// The frame, as the Windows program centres it, when the window manager
+// tells it before the window is mapped; else none, and the client area is
+// centred. Asked on x11, of the window that Qt made on its own connection.
+FrameExtents FrameOf(rg_wdzhchk& window, x11::X11Platform& x11);
 
-class GnomeSession {
-public:
-    // Needs the QApplication to exist, and shell to hold the program's bus
-    // name; x11 (XWayland), when there, is asked for the window's frame and
-    // not kept. Lines for the user go to stderr; the hotkeys the shell
-    // refuses (at start, or once the extension comes back) also to
-    // onUnavailable, after their boxes' tooltips say so.
-    GnomeSession(gnome::GnomeShell& shell, x11::X11Platform* x11,
-                 std::function<void(const std::vector<const Hotkey*>&)> onUnavailable);
-
-private:
-    EdgeTicker ticker_;  // before the window, which ticks with it
-
-public:
-    rg_wdzhchk window;
-
-private:
-    x11::FrameExtents frame_;
-    bool recentre_ = false;
-};
+// The X display the window goes on (XWayland under Wayland), open, before
+// Qt exists; null when there is none, said on stderr (under Wayland without
+// one, after a look at the session for what is missing). wayland: the
+// session is a Wayland one.
+std::unique_ptr<x11::X11Platform> OpenDisplay(char* program, bool& wayland);
 
 }  // namespace quellin::qt

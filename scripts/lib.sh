@@ -11,6 +11,8 @@ QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w
 # service (Debian's python3 with its D-Bus and GLib bindings), fonts' lists;
 # and for the packages, AppStream's validator and a clean Debian root.
 QUELLIN_PACKAGES+=(dbus-daemon python3-dbus python3-gi fontconfig appstream mmdebstrap)
+# The end-to-end harness: pytest, and XTest and X queries from Python.
+QUELLIN_PACKAGES+=(python3-pytest python3-xlib)
 # Wine shows several monitors through Xinerama, whose library it loads at run
 # time and only recommends.
 QUELLIN_PACKAGES+=(libxinerama1)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# suites (one screen, several monitors, device motion, desktops as they are;
-# GNOME on Wayland in a headless GNOME Shell), Windows tests under Wine at two
-# screen sizes, and the end-to-end suites against the real Quellin.exe, on one
-# monitor and on two.
+# tests on X11 (the pytest harness in tests/e2e/), GNOME on Wayland in a
+# headless GNOME Shell, the Linux soak and window test, the packages, Windows
+# tests under Wine at two screen sizes, and the end-to-end suites against the
+# real Quellin.exe, on one monitor and on two.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$QUELLIN_ROOT"
@@ -32,17 +32,9 @@ echo "== Linux edition build"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j2
 
-echo "== Linux edition end-to-end"
-tests/e2e/linux.sh build/linux
-
-echo "== Linux edition end-to-end, several monitors"
-tests/e2e/linux_monitors.sh build/linux
-
-echo "== Linux edition end-to-end, pushes and device motion"
-tests/e2e/linux_motion.sh build/linux
-
-echo "== Linux edition end-to-end, desktops as they are"
-tests/e2e/linux_desktops.sh build/linux
+echo "== end-to-end, in the pytest harness: the Linux edition on X11 (one screen, several monitors,"
+echo "   device motion, old servers, desktops as they are, a session's end, what a user is told)"
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/linux
 
 echo "== GNOME edition end-to-end"
 tests/e2e/gnome.sh build/linux
@@ -57,8 +49,6 @@ quellin_xvfb 640x480
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/quellin-runtime.XXXXXX) build/linux/tests/linux/linux_window_test
 quellin_stop_xvfb
 
-echo "== Linux edition on a desktop: notifications, tooltips, no bus, no CJK font"
-tests/e2e/linux_desktop.sh build/linux
 
 echo "== packages"
 tests/packages/run.sh

@@ -9,39 +9,39 @@ bool IsWayland(const char* waylandDisplay, const char* sessionType) noexcept {
     return (waylandDisplay && *waylandDisplay) || (sessionType && !std::strcmp(sessionType, "wayland"));
 }
 
-Session ChooseSession(const SessionFacts& facts) noexcept {
-    if (!facts.wayland) return Session::X11;
-    if (!facts.gnomeShell) return Session::OtherWayland;
-    if (facts.extensionOnBus) return Session::Gnome;
+SessionKind ChooseSessionKind(const SessionFacts& facts) noexcept {
+    if (!facts.wayland) return SessionKind::X11;
+    if (!facts.gnomeShell) return SessionKind::OtherWayland;
+    if (facts.extensionOnBus) return SessionKind::Gnome;
     switch (facts.extensionState) {
         case 0:
-            return Session::GnomeNoExtension;
+            return SessionKind::GnomeNoExtension;
         case EXTENSION_DISABLED:
         case EXTENSION_INITIALIZED:
-            return Session::GnomeNotEnabled;
+            return SessionKind::GnomeNotEnabled;
         default:
             // Enabled but not on the bus is an extension that failed.
-            return Session::GnomeBroken;
+            return SessionKind::GnomeBroken;
     }
 }
 
-std::string SessionMessage(Session session, int extensionState) {
+std::string SessionMessage(SessionKind kind, int extensionState) {
     const std::string uuid = EXTENSION_UUID;
-    switch (session) {
-        case Session::OtherWayland:
+    switch (kind) {
+        case SessionKind::OtherWayland:
             return "this Wayland session is not GNOME's, and under Wayland only GNOME Shell (with Quellin's "
                    "extension) lets Quellin see and move the pointer";
-        case Session::GnomeNoExtension:
+        case SessionKind::GnomeNoExtension:
             return "GNOME Shell has no extension " + uuid +
                    ": install Quellin's package, log out and in again, then run gnome-extensions enable " + uuid;
-        case Session::GnomeNotEnabled:
+        case SessionKind::GnomeNotEnabled:
             return "the GNOME Shell extension " + uuid + " is not enabled; enable it with: gnome-extensions enable " +
                    uuid;
-        case Session::GnomeBroken:
+        case SessionKind::GnomeBroken:
             return "the GNOME Shell extension " + uuid + " cannot run here (its state is " +
                    std::to_string(extensionState) + "; gnome-extensions info " + uuid + " says why)";
-        case Session::X11:
-        case Session::Gnome:
+        case SessionKind::X11:
+        case SessionKind::Gnome:
             break;
     }
     return {};

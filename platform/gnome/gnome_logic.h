@@ -31,7 +31,7 @@ struct SessionFacts {
     int extensionState = 0;       // 0: GNOME Shell knows no such extension
 };
 
-enum class Session {
+enum class SessionKind {
     X11,               // no Wayland: the X11 platform, as on any X desktop
     Gnome,             // GNOME Shell with the extension running
     GnomeNotEnabled,   // installed, not enabled: say how, keep the window, wait for it
@@ -41,11 +41,11 @@ enum class Session {
 };
 
 bool IsWayland(const char* waylandDisplay, const char* sessionType) noexcept;
-Session ChooseSession(const SessionFacts& facts) noexcept;
+SessionKind ChooseSessionKind(const SessionFacts& facts) noexcept;
 
 // What the user reads on stderr for a session that is not served as it is,
 // without the program's name; empty for X11 and Gnome.
-std::string SessionMessage(Session session, int extensionState);
+std::string SessionMessage(SessionKind kind, int extensionState);
 
 // Monitors as a shell lays them out: each at least a pixel in size, and
 // all within a billion pixels of the origin, so that no sum of a position

@@ -1,9 +1,6 @@
 #include "platform/x11/x11_logic.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "product/product.h"
 
 namespace quellin::x11 {
 
@@ -93,28 +90,6 @@ std::vector<EdgeBarrier> EdgeBarriers(const MonitorRect& p, const std::vector<Mo
             barriers);
     }
     return barriers;
-}
-
-int ScreenOfMonitor(const std::vector<ToolkitScreen>& screens, const MonitorRect& monitor) noexcept {
-    const Point middle{monitor.x + monitor.width / 2, monitor.y + monitor.height / 2};
-    for (std::size_t i = 0; i < screens.size(); ++i)
-        if (AnyMonitorAt({screens[i].native}, middle)) return static_cast<int>(i);
-    return screens.empty() ? -1 : 0;
-}
-
-Point CentredClient(const MonitorRect& monitor, const ToolkitScreen& screen, int clientWidth, int clientHeight,
-                    FrameExtents frame) noexcept {
-    if (frame.left < 0 || frame.right < 0 || frame.top < 0 || frame.bottom < 0) frame = {};
-    const double scale = screen.scale > 0 ? screen.scale : 1.0;
-    const int width = static_cast<int>(std::lround(clientWidth * scale));
-    const int height = static_cast<int>(std::lround(clientHeight * scale));
-    const Rect outer = CentredGeometry(monitor.width, monitor.height, -frame.left, -frame.top, width + frame.right,
-                                       height + frame.bottom);
-    // In device pixels, then in the screen's logical pixels.
-    const int x = monitor.x + outer.x + frame.left;
-    const int y = monitor.y + outer.y + frame.top;
-    return {screen.native.x + static_cast<int>(std::lround((x - screen.native.x) / scale)),
-            screen.native.y + static_cast<int>(std::lround((y - screen.native.y) / scale))};
 }
 
 std::vector<unsigned> GrabVariants(unsigned modifiers, unsigned numLockMask) {

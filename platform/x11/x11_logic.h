@@ -1,7 +1,8 @@
 // The X11 platform's own decisions, with no X header so that the host tests
 // check them: where the monitors are read from, which monitor is the engine's
-// screen, how its coordinates map to the root window's, where the window
-// opens, and which modifier states a hotkey grab covers.
+// screen, how its coordinates map to the root window's, and which modifier
+// states a hotkey grab covers. Where the window opens is every desktop's
+// (platform/placement.h).
 #pragma once
 
 #include <vector>
@@ -61,32 +62,6 @@ std::vector<EdgeBarrier> EdgeBarriers(const MonitorRect& primary, const std::vec
 constexpr bool CanWatchMotion(bool hasXInput, int xiMajor, int xiMinor, bool hasXFixes, int fixesMajor) noexcept {
     return hasXInput && (xiMajor > 2 || (xiMajor == 2 && xiMinor >= 3)) && hasXFixes && fixesMajor >= 5;
 }
-// The window manager's frame around a client area, in device pixels.
-struct FrameExtents {
-    int left = 0;
-    int right = 0;
-    int top = 0;
-    int bottom = 0;
-};
-
-// One of the toolkit's screens: its native rectangle and how many device
-// pixels one of its logical pixels covers. The toolkit keeps a screen's
-// origin in both units and scales positions on it from there.
-struct ToolkitScreen {
-    MonitorRect native;
-    double scale = 1.0;
-};
-
-// The toolkit's screen that shows the middle of the monitor; else the first
-// (the toolkit's primary comes first); else none (-1).
-int ScreenOfMonitor(const std::vector<ToolkitScreen>& screens, const MonitorRect& monitor) noexcept;
-
-// Where the client area's top-left goes, in the logical pixels of that
-// screen, so that the window (a client area of that logical size, scaled, in
-// the frame) is centred on the monitor as CentredGeometry centres the
-// Windows program's window. A frame with a negative side counts as none.
-Point CentredClient(const MonitorRect& monitor, const ToolkitScreen& screen, int clientWidth, int clientHeight,
-                    FrameExtents frame) noexcept;
 
 // X modifier bits, as in <X11/X.h>.
 inline constexpr unsigned SHIFT_MASK = 1u << 0;

@@ -1,12 +1,16 @@
 // The engine's desktop over Xlib, on a connection of its own: the monitors,
 // the primary one, in whose coordinates the engine works, and the pointer. The same
-// connection grabs the global hotkeys.
+// connection grabs the global hotkeys. One class, a file for each of its jobs:
+// x11_connection.cpp (opening, errors, the events, the pointer), x11_monitors.cpp,
+// x11_hotkeys.cpp (the grabs), x11_motion.cpp (barriers and device motion) and
+// x11_frame.cpp (the window manager's frame). Events flow one way: Pump reads
+// them and tells the one listener (X11Events).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "platform/placement.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_logic.h"
 #include "product/product.h"
@@ -15,9 +19,15 @@ struct _XDisplay;
 
 namespace quellin::x11 {
 
-// Told what the pointer's devices do, while the platform watches them.
-class MotionListener {
+// Told what arrives on the connection, in the order it arrives. Every
+// event reaches it through Pump, and nothing else of the platform calls it.
+class X11Events {
 public:
+    // A press of a grabbed hotkey.
+    virtual void OnHotkey(Direction direction) noexcept = 0;
+    // The hotkeys that are not held changed (after a keymap change); the
+    // hotkeys now refused.
+    virtual void OnHotkeysRefused(const std::vector<const Hotkey*>& refused) noexcept = 0;
     // A device pushed the pointer against an edge barrier; it stands at that
     // position (the primary monitor's coordinates), which the server reported.
     virtual void OnEdgePush(Point at) noexcept = 0;
@@ -25,8 +35,9 @@ public:
     virtual void OnDeviceMotion() noexcept = 0;
 
 protected:
-    ~MotionListener() = default;
+    ~X11Events() = default;
 };
+
 // Says that the connection to the X server is gone and ends the program
 // with exit code 1; of several threads that find it gone, the first says it.
 [[noreturn]] void ConnectionLost() noexcept;
@@ -37,6 +48,9 @@ public:
     X11Platform(const X11Platform&) = delete;
     X11Platform& operator=(const X11Platform&) = delete;
     ~X11Platform();
+
+    // Where every event goes from now on; none: they are read and dropped.
+    void SetListener(X11Events* listener) noexcept { listener_ = listener; }
 
     // Installs the error handlers, opens the connection (null: $DISPLAY) and
     // reads the monitors, from whatever RandR the server speaks. False when
@@ -55,11 +69,9 @@ public:
     // on the root window of every screen, in every lock state. A hotkey is
     // held whole or not at all: when the server refuses any of its grabs
     // (another client holds it), its others are released. Answers the
-    // hotkeys not held.
+    // hotkeys not held. After a keymap change that changes which are held,
+    // the listener hears the new answer.
     std::vector<const Hotkey*> GrabHotkeys();
-    // Told, after a keymap change, of each hotkey that was held and is
-    // refused now.
-    std::function<void(const Hotkey&)> onHotkeyLost;
 
     // The frame the window manager will put around that window, asked before
     // it is mapped (_NET_REQUEST_FRAME_EXTENTS); none without a window
@@ -67,16 +79,16 @@ public:
     // synced first so that the window exists for this one.
     FrameExtents RequestFrameExtents(unsigned long window, _XDisplay* owner) noexcept;
 
-    // Handles the events that have arrived: monitor changes, keymap changes,
-    // and presses of a grabbed hotkey, each reported by its direction.
-    // readSocket: also read what is waiting on the connection; otherwise
-    // only what Xlib has queued.
-    void ProcessEvents(bool readSocket, const std::function<void(Direction)>& onHotkey);
+    // Handles every event that has arrived, wherever it waits: on the
+    // socket, or already read into Xlib's queue by a request that waited for
+    // its reply (a pointer query, a flush), where no socket notifier sees
+    // it. Monitor and keymap changes are followed here; hotkeys, pushes and
+    // motion go to the listener. Never blocks.
+    void Pump();
 
     // Pointer barriers (XFixes 5) with their events and raw device motion
     // (XInput 2.3): without them there is nothing to watch, only to poll.
     bool CanWatchMotion() const noexcept { return watchable_; }
-    void SetMotionListener(MotionListener* listener) noexcept { listener_ = listener; }
     // Barriers along the edges of the directions that are on, where no monitor
     // lies beyond, kept in step with the layout; both off removes them.
     void WatchEdges(bool horizontal, bool vertical) noexcept;
@@ -96,6 +108,8 @@ private:
     void SelectMotionEvents() noexcept;
     // An XInput event: a barrier hit or raw motion, for the listener.
     void HandleInputEvent(void* cookie) noexcept;
+    // A key press: a grabbed hotkey's, for the listener.
+    void OnKeyPress(unsigned keycode, unsigned state) noexcept;
 
     _XDisplay* display_ = nullptr;
     unsigned long root_ = 0;
@@ -114,7 +128,7 @@ private:
 
     int xiOpcode_ = -1;
     bool watchable_ = false;
-    MotionListener* listener_ = nullptr;
+    X11Events* listener_ = nullptr;
     bool watchHorizontal_ = false;
     bool watchVertical_ = false;
     bool watchMotion_ = false;

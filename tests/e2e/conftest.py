@@ -114,7 +114,7 @@ def pytest_sessionfinish(session, exitstatus):
         session.exitstatus = 1
 
 
-pytest_plugins = ["fixtures_x11", "fixtures_gnome"]
+pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_gnome"]
 
 
 # The shared tables run on every desktop of this list: (kind, variant).

@@ -5,6 +5,7 @@ import tempfile
 import pytest
 
 from harness.program import Program
+from harness.wait import wait_until
 from harness.x11 import X11Desktop, XServer
 
 # The environment a user's X session gives the program, less what would
@@ -29,6 +30,21 @@ class LinuxX11Desktop(X11Desktop):
         # A private runtime folder keeps Qt's warning about its rights off stderr.
         self.runtime_dir = tempfile.mkdtemp(prefix="quellin-runtime.")
         os.chmod(self.runtime_dir, 0o700)
+
+    # A second copy finds both hotkeys taken by the first.
+    second_copy_stderr = [r"^quellin: Ctrl\+F1 is not available", r"^quellin: Ctrl\+F2 is not available"]
+
+    def held_hotkey_stderr(self, n):
+        return [rf"^quellin: Ctrl\+F{n} is not available \(another program holds it\); the box still works$"]
+
+    def take_hotkey(self, procs, n, milliseconds=60000):
+        """Another X client holds Ctrl+Fn on the root, as a desktop that
+        binds the key does; returns once it holds it."""
+        probe = procs.start("grab", [os.path.join(self.build, "tests", "e2e", "x11_probe"), "grab", f"F{n}",
+                                     str(milliseconds)], env=linux_env(self))
+        wait_until(lambda: "grabbed" in probe.stdout() or not probe.running(), 10, "the other client's grab")
+        assert "grabbed" in probe.stdout(), probe.stderr()
+        return probe
 
     def start_program(self, procs, args=(), env=None, name="quellin", **expect):
         process = procs.start(name, [os.path.join(self.build, "quellin"), *args], env=linux_env(self, env))

@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
-"""An X server with an older RandR, for tests/e2e/linux_desktops.sh.
+"""An X server with older extensions: RandR (for
+tests/e2e/linux_desktops.sh), XInput 2 and XFixes (for the poll of servers
+without pointer barriers, tests/e2e/test_x11_poll.py).
 
-A proxy between X clients and a real X server that makes the server speak an
-older RandR to them: RRQueryVersion asks for that version (the server answers
-the lower of the two), and every RandR request newer than it reaches the
-server as an unknown one, which the server refuses with BadRequest as an old
-server would. Everything else, file descriptors too, passes unchanged.
+A proxy between X clients and a real X server that makes the server speak
+older versions of extensions to them: each extension's QueryVersion asks for
+that version (the server answers the lower of the two, and holds the client
+to it), and every RandR request newer than its version reaches the server as
+an unknown one, which the server refuses with BadRequest as an old server
+would (XInput and XFixes refuse what is newer than the client's version
+themselves). Everything else, file descriptors too, passes unchanged.
 
-Usage: randr_proxy.py REAL_DISPLAY RANDR_OPCODE VERSION
+Usage: randr_proxy.py REAL_DISPLAY [RANDR_OPCODE VERSION]
+                      [--randr OPCODE VERSION] [--xinput OPCODE VERSION]
+                      [--xfixes OPCODE VERSION]
   REAL_DISPLAY  the real server's display number
-  RANDR_OPCODE  its RANDR major opcode (xdpyinfo -queryExtensions)
-  VERSION       1.2, 1.3 or 1.4
+  OPCODE        the extension's major opcode (xdpyinfo -queryExtensions)
+  VERSION       RandR: 1.2, 1.3 or 1.4; XInput: 2.0 to 2.4; XFixes: 1.0 to 6.0
 Prints the display number it serves (from 300 on) and serves until killed.
 """
 import array
@@ -23,7 +29,9 @@ import threading
 
 # The last RandR minor opcode of each version.
 LAST_REQUEST = {"1.2": 24, "1.3": 31, "1.4": 41}
-QUERY_VERSION = 0
+# Each extension's QueryVersion: its minor opcode and how the client's
+# version is sent (two CARD32, or XIQueryVersion's two CARD16).
+QUERY = {"randr": (0, "II"), "xfixes": (0, "II"), "xinput": (47, "HH")}
 UNKNOWN_REQUEST = 255
 MAX_FDS = 16
 
@@ -46,8 +54,10 @@ def send(sock, data, fds):
         os.close(fd)
 
 
-def to_server(client, server, opcode, last):
-    """Copies the client's requests, rewriting RandR's as the older server."""
+def to_server(client, server, rules):
+    """Copies the client's requests, rewriting those of the extensions in
+    rules ({major opcode: (QueryVersion's minor opcode, its format, the
+    version, the last request's minor opcode or None)}) as the older server."""
     buffer = bytearray()
     fds = []
     order = None
@@ -82,11 +92,13 @@ def to_server(client, server, opcode, last):
                 size = length * 4
                 if len(buffer) < size:
                     break
-                if buffer[0] == opcode:
-                    if buffer[1] == QUERY_VERSION and size >= header + 8:
-                        major, minor = LAST_VERSION
-                        buffer[header : header + 8] = struct.pack(order + "II", major, minor)
-                    elif buffer[1] > last:
+                rule = rules.get(buffer[0])
+                if rule:
+                    query, form, version, last = rule
+                    width = struct.calcsize(form)
+                    if buffer[1] == query and size >= header + width:
+                        buffer[header : header + width] = struct.pack(order + form, *version)
+                    elif last is not None and buffer[1] > last:
                         buffer[1] = UNKNOWN_REQUEST
             out += buffer[:size]
             del buffer[:size]
@@ -105,7 +117,7 @@ def to_client(server, client):
     client.shutdown(socket.SHUT_RDWR)
 
 
-def serve(listener, real, opcode, last):
+def serve(listener, real, rules):
     while True:
         client, _ = listener.accept()
         server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -114,7 +126,7 @@ def serve(listener, real, opcode, last):
         except OSError:
             client.close()
             continue
-        for target, args in ((to_server, (client, server, opcode, last)), (to_client, (server, client))):
+        for target, args in ((to_server, (client, server, rules)), (to_client, (server, client))):
             threading.Thread(target=guarded, args=(target, args), daemon=True).start()
 
 
@@ -126,10 +138,19 @@ def guarded(target, args):
 
 
 def main():
-    global LAST_VERSION
-    real_display, opcode, version = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-    LAST_VERSION = tuple(int(part) for part in version.split("."))
-    last = LAST_REQUEST[version]
+    args = sys.argv[1:]
+    real_display = int(args.pop(0))
+    if args and not args[0].startswith("--"):
+        args[:0] = ["--randr"]
+    rules = {}
+    while len(args) >= 3 and args[0].startswith("--"):
+        name, opcode, version = args[0][2:], int(args[1]), args[2]
+        query, form = QUERY[name]
+        last = LAST_REQUEST[version] if name == "randr" else None
+        rules[opcode] = (query, form, tuple(int(part) for part in version.split(".")), last)
+        del args[:3]
+    if args or not rules:
+        sys.exit(__doc__)
     real = "/tmp/.X11-unix/X%d" % real_display
     number = 300
     while True:
@@ -164,7 +185,7 @@ def main():
     signal.signal(signal.SIGINT, stop)
     print(number, flush=True)
     try:
-        serve(listener, real, opcode, last)
+        serve(listener, real, rules)
     finally:
         stop()
 

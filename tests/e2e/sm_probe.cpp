@@ -1,4 +1,4 @@
-// A session manager for one client, for tests/e2e/linux_desktops.sh: as an
+// A session manager for one client, for tests/e2e/test_x11_session.py: as an
 // X session manager does at logout, it asks the client to save itself and
 // then to end, and reports what the client told it.
 //   sm_probe local|global|both SECONDS

@@ -1,4 +1,4 @@
-// Another X client, for the Linux end-to-end suite (tests/e2e/linux.sh).
+// Another X client, for the Linux end-to-end suite (tests/e2e/linux_desktops.sh, linux_desktop.sh).
 //   close WINDOW        asks that window to close, as a window manager does
 //                       (WM_DELETE_WINDOW)
 //   grab KEY MS [MOD]   holds a Ctrl+KEY grab (a keysym's name, or a

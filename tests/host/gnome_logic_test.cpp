@@ -15,26 +15,26 @@ namespace {
 struct SessionCase {
     const char* name;
     SessionFacts facts;
-    Session expected;
+    SessionKind expected;
 };
 
-TEST(ChooseSession, GnomeWithItsExtensionElseOneLineElseX11) {
+TEST(ChooseSessionKind, GnomeWithItsExtensionElseOneLineElseX11) {
     const SessionCase cases[] = {
-        {"x11_desktop", {false, false, false, 0}, Session::X11},
-        {"gnome_on_x11", {false, true, true, EXTENSION_ENABLED}, Session::X11},
-        {"wayland_not_gnome", {true, false, false, 0}, Session::OtherWayland},
-        {"gnome_with_the_extension", {true, true, true, EXTENSION_ENABLED}, Session::Gnome},
-        {"on_the_bus_whatever_the_state_says", {true, true, true, 0}, Session::Gnome},
-        {"gnome_without_it", {true, true, false, 0}, Session::GnomeNoExtension},
-        {"installed_disabled", {true, true, false, EXTENSION_DISABLED}, Session::GnomeNotEnabled},
-        {"installed_never_enabled", {true, true, false, EXTENSION_INITIALIZED}, Session::GnomeNotEnabled},
-        {"enabled_but_not_on_the_bus", {true, true, false, EXTENSION_ENABLED}, Session::GnomeBroken},
-        {"error", {true, true, false, 3}, Session::GnomeBroken},
-        {"out_of_date", {true, true, false, 4}, Session::GnomeBroken},
+        {"x11_desktop", {false, false, false, 0}, SessionKind::X11},
+        {"gnome_on_x11", {false, true, true, EXTENSION_ENABLED}, SessionKind::X11},
+        {"wayland_not_gnome", {true, false, false, 0}, SessionKind::OtherWayland},
+        {"gnome_with_the_extension", {true, true, true, EXTENSION_ENABLED}, SessionKind::Gnome},
+        {"on_the_bus_whatever_the_state_says", {true, true, true, 0}, SessionKind::Gnome},
+        {"gnome_without_it", {true, true, false, 0}, SessionKind::GnomeNoExtension},
+        {"installed_disabled", {true, true, false, EXTENSION_DISABLED}, SessionKind::GnomeNotEnabled},
+        {"installed_never_enabled", {true, true, false, EXTENSION_INITIALIZED}, SessionKind::GnomeNotEnabled},
+        {"enabled_but_not_on_the_bus", {true, true, false, EXTENSION_ENABLED}, SessionKind::GnomeBroken},
+        {"error", {true, true, false, 3}, SessionKind::GnomeBroken},
+        {"out_of_date", {true, true, false, 4}, SessionKind::GnomeBroken},
     };
     for (const SessionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChooseSession(c.facts), c.expected);
+        EXPECT_EQ(ChooseSessionKind(c.facts), c.expected);
     }
 }
 
@@ -50,16 +50,16 @@ TEST(IsWayland, EitherVariableSaysSo) {
 
 TEST(SessionMessage, OneLineSayingWhatToDo) {
     const std::string enable = std::string("gnome-extensions enable ") + EXTENSION_UUID;
-    for (Session s : {Session::GnomeNoExtension, Session::GnomeNotEnabled}) {
+    for (SessionKind s : {SessionKind::GnomeNoExtension, SessionKind::GnomeNotEnabled}) {
         const std::string m = SessionMessage(s, 0);
         EXPECT_NE(m.find(enable), std::string::npos) << m;
         EXPECT_EQ(m.find('\n'), std::string::npos) << m;
     }
-    EXPECT_NE(SessionMessage(Session::GnomeNoExtension, 0).find("install"), std::string::npos);
-    EXPECT_NE(SessionMessage(Session::GnomeBroken, 4).find("state is 4"), std::string::npos);
-    EXPECT_NE(SessionMessage(Session::OtherWayland, 0).find("not GNOME"), std::string::npos);
-    EXPECT_EQ(SessionMessage(Session::X11, 0), "");
-    EXPECT_EQ(SessionMessage(Session::Gnome, 0), "");
+    EXPECT_NE(SessionMessage(SessionKind::GnomeNoExtension, 0).find("install"), std::string::npos);
+    EXPECT_NE(SessionMessage(SessionKind::GnomeBroken, 4).find("state is 4"), std::string::npos);
+    EXPECT_NE(SessionMessage(SessionKind::OtherWayland, 0).find("not GNOME"), std::string::npos);
+    EXPECT_EQ(SessionMessage(SessionKind::X11, 0), "");
+    EXPECT_EQ(SessionMessage(SessionKind::Gnome, 0), "");
 }
 
 TEST(PrimaryMonitor, TheOneAtTheIndexElseAnEmptyScreen) {
@@ -101,9 +101,17 @@ TEST(AnyMonitorAt, EachMonitorsOwnPixelsAndNoneBeyond) {
         Point stage;
         bool shown;
     } cases[] = {
-        {{799, 300}, true},  {{800, 300}, true},   {{1439, 479}, true},          {{1440, 0}, false},
-        {{800, 480}, false}, {{799, 599}, true},   {{-1, 0}, false},             {{0, -1}, false},
-        {{2147483647, 9}, true}, {{2147483647, 10}, false}, {{INT32_MIN, INT32_MIN}, false},
+        {{799, 300}, true},
+        {{800, 300}, true},
+        {{1439, 479}, true},
+        {{1440, 0}, false},
+        {{800, 480}, false},
+        {{799, 599}, true},
+        {{-1, 0}, false},
+        {{0, -1}, false},
+        {{2147483647, 9}, true},
+        {{2147483647, 10}, false},
+        {{INT32_MIN, INT32_MIN}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stage.x << "," << c.stage.y);
@@ -121,8 +129,12 @@ TEST(OnPrimary, ThePrimarysOwnPixelsOnly) {
         bool on;
         Point onMonitor;
     } cases[] = {
-        {{800, 100}, true, {0, 0}},       {{1439, 579}, true, {639, 479}},   {{799, 100}, false, {}},
-        {{1440, 300}, false, {}},         {{900, 580}, false, {}},          {{INT32_MIN, INT32_MIN}, false, {}},
+        {{800, 100}, true, {0, 0}},
+        {{1439, 579}, true, {639, 479}},
+        {{799, 100}, false, {}},
+        {{1440, 300}, false, {}},
+        {{900, 580}, false, {}},
+        {{INT32_MIN, INT32_MIN}, false, {}},
         {{INT32_MAX, INT32_MAX}, false, {}},
     };
     for (const auto& c : cases) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "linux/session.h"
+#include "linux/x11_session.h"
 #include "platform/x11/x11_platform.h"
 
 // Last: the X headers' macros (None, Bool, Status) would clash with names of
@@ -59,8 +59,8 @@ protected:
         qputenv("QT_QPA_PLATFORM", "xcb");
         app = std::make_unique<QApplication>(argc, argv);
         x11.InstallErrorHandlers();
-        session = std::make_unique<Session>(x11);
-        ASSERT_TRUE(session->unavailable.empty()) << "another client holds a hotkey";
+        session = std::make_unique<X11Session>(x11);
+        ASSERT_TRUE(session->Refused().empty()) << "another client holds a hotkey";
         session->window.show();
         Settle([&] { return session->window.windowHandle() && session->window.windowHandle()->isExposed(); });
         user = XOpenDisplay(nullptr);
@@ -115,7 +115,7 @@ protected:
     char* argv[2] = {name, nullptr};
     x11::X11Platform x11;
     std::unique_ptr<QApplication> app;
-    std::unique_ptr<Session> session;
+    std::unique_ptr<X11Session> session;
     Display* user = nullptr;
 };
 

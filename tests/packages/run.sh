@@ -36,6 +36,7 @@ check "description: one paragraph below it" "0 1" \
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 ext=./usr/share/gnome-shell/extensions/quellin@quellin.github.io
 expected=$(printf '%s\n' ./usr/bin/quellin ./usr/share/applications/quellin.desktop "$ext/metadata.json" "$ext/extension.js" \
+    "$ext/io.github.quellin.Shell.xml" \
     ./usr/share/doc/quellin/LICENSE ./usr/share/doc/quellin/changelog.gz ./usr/share/doc/quellin/copyright \
     ./usr/share/man/man1/quellin.1.gz \
     ./usr/share/metainfo/io.github.quellin.quellin.metainfo.xml \

@@ -88,6 +88,11 @@ class Desktop:
         """The WindowInfo of that program's window, or None."""
         raise NotImplementedError
 
+    def ready(self, info):
+        """Whether a shown window is ready for the eyes and hands (drawn, and
+        so taking input)."""
+        return True
+
     def boxes(self, program):
         """The boxes as they show: (left-right checked, up-down checked)."""
         raise NotImplementedError
@@ -104,6 +109,11 @@ class Desktop:
 
     def close(self):
         """Lets go of what the harness holds of the desktop."""
+
+    def place_window(self, program, x, y):
+        """Moves that program's window (its client area) to (x, y), where the
+        eyes need it uncovered; a desktop whose eyes need no pixels may
+        leave it."""
 
     def close_window(self, program):
         """Asks that program's window to close, as the window manager's close does."""

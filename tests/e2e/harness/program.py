@@ -36,8 +36,15 @@ class Program:
         return self.desktop.window_of(self)
 
     def await_window(self, timeout=20):
-        return wait_until(lambda: self.window() if self.running() else _ended(self), timeout,
-                          f"the window of {self.process.name} (pid {self.pid})")
+        """The window once it shows and is drawn: before its first paint a
+        window shows what lay beneath, which reads as anything."""
+        def shown():
+            if not self.running():
+                _ended(self)
+            info = self.window()
+            return info if info and self.desktop.ready(info) else None
+
+        return wait_until(shown, timeout, f"the window of {self.process.name} (pid {self.pid}), drawn")
 
     def wait_exit(self, timeout=10):
         code = self.process.wait(timeout)

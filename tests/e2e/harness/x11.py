@@ -10,6 +10,7 @@ import time
 from Xlib import X, XK, display as xdisplay, error as xerror
 from Xlib.protocol import event as xevent
 from Xlib.ext import xtest
+from Xlib.protocol import display as pdisplay, event
 
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .wait import wait_until
@@ -22,6 +23,22 @@ def keysym_of(name):
     if keysym == X.NoSymbol:
         raise ValueError(f"no keysym named {name!r}")
     return keysym
+
+
+def open_display(name):
+    """A connection of its own. python-xlib keeps the event classes of
+    every extension in one dict shared by all its connections; servers with
+    other extensions (-extension RANDR) number their events otherwise, and a
+    later connection then fails to open (an event code taken by a plain
+    event). Each connection here gets a copy of its own."""
+    shared = pdisplay.Display.event_classes
+    pdisplay.Display.event_classes = event.event_class.copy()
+    try:
+        conn = xdisplay.Display(name)
+        conn.display.event_classes = pdisplay.Display.event_classes
+    finally:
+        pdisplay.Display.event_classes = shared
+    return conn
 
 
 class XServer:
@@ -86,7 +103,7 @@ class X11Desktop(Desktop):
     def __init__(self, server, procs, monitors=(), window_manager=False, primary=None):
         self.server = server
         self.procs = procs
-        self.conn = xdisplay.Display(server.display)
+        self.conn = open_display(server.display)
         self.root = self.conn.screen().root
         self._atoms = {}
         self.monitors = list(monitors)
@@ -254,6 +271,16 @@ class X11Desktop(Desktop):
         return WindowInfo(w, self._title(w), self.geometry(w), "_NET_WM_STATE_ABOVE" in self.states(w),
                           self.focused(w))
 
+    def ready(self, info):
+        """Drawn: the face left of the first box is the window's light
+        colour, not what lay beneath (black on a bare server)."""
+        g = info.geometry
+        try:
+            pixel = self.root.get_image(g.x + 5, g.y + 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except xerror.XError:
+            return False
+        return sum(pixel[:3]) > 3 * 160
+
     def boxes(self, program):
         """The boxes' squares as drawn: a checked square has a check mark,
         dark on the square's light face."""
@@ -274,6 +301,12 @@ class X11Desktop(Desktop):
             if r + g + b < 3 * 128:
                 dark += 1
         return dark * 8 >= len(data) // 4
+
+    def place_window(self, program, x, y):
+        window = self.window_id(program)
+        window.configure(x=x, y=y)
+        self.conn.sync()
+        wait_until(lambda: (self.geometry(window).x, self.geometry(window).y) == (x, y), 5, "the window moved")
 
     def close_window(self, program):
         window = self.window_id(program)

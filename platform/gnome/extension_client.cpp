@@ -1,18 +1,43 @@
-#include "platform/gnome/gnome_shell.h"
+#include "platform/gnome/extension_client.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QHash>
+#include <QXmlStreamReader>
 #include <iterator>
+
+#include "platform/gnome/shell_interface.h"
 
 namespace quellin::gnome {
 
 namespace {
 
-// The monitors and the primary's index, as GetMonitors answers and
-// MonitorsChanged tells them.
-constexpr char MONITORS_SIGNATURE[] = "a(iiii)i";
+// The signature of each method's answer and each signal, from the interface
+// the extension serves (gnome/io.github.quellin.Shell.xml): a message of
+// another shape is none of the extension's.
+const QHash<QString, QString>& Signatures() {
+    static const QHash<QString, QString> signatures = [] {
+        QHash<QString, QString> read;
+        QXmlStreamReader xml(SHELL_INTERFACE_XML);
+        QString member;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            const QStringView name = xml.name();
+            if (name == u"method" || name == u"signal") {
+                member = xml.attributes().value("name").toString();
+                read[member];
+            } else if (name == u"arg" && xml.attributes().value("direction") != u"in") {
+                read[member] += xml.attributes().value("type");
+            }
+        }
+        return read;
+    }();
+    return signatures;
+}
+
+QString Signature(const char* member) { return Signatures().value(QString::fromLatin1(member)); }
 
 // The extension manager's answer at start is waited for a few seconds at
 // most.
@@ -35,7 +60,7 @@ std::vector<Rect> MonitorList(const QVariant& value) {
 
 }  // namespace
 
-SessionFacts GnomeShell::ReadSession(bool wayland) {
+SessionFacts ExtensionClient::ReadSessionFacts(bool wayland) {
     SessionFacts facts;
     facts.wayland = wayland;
     if (!wayland) return facts;
@@ -57,18 +82,18 @@ SessionFacts GnomeShell::ReadSession(bool wayland) {
     return facts;
 }
 
-GnomeShell::GnomeShell(QDBusConnection bus)
+ExtensionClient::ExtensionClient(QDBusConnection bus)
     : bus_(bus), watcher_(SHELL_SERVICE, bus, QDBusServiceWatcher::WatchForOwnerChange) {}
 
-bool GnomeShell::Claim() {
+bool ExtensionClient::Claim() {
     const auto reply = bus_.interface()->registerService(PROGRAM_SERVICE, QDBusConnectionInterface::DontQueueService,
                                                          QDBusConnectionInterface::DontAllowReplacement);
     return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
-bool GnomeShell::Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
-                       std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
-                       std::function<void(const std::string&)> onNotice) {
+bool ExtensionClient::Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
+                            std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
+                            std::function<void(const std::string&)> onNotice) {
     onHotkey_ = std::move(onHotkey);
     onEdge_ = std::move(onEdge);
     onUnavailable_ = std::move(onUnavailable);
@@ -77,25 +102,25 @@ bool GnomeShell::Start(std::function<void(Direction)> onHotkey, std::function<vo
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Hotkey", this, SLOT(OnHotkey(QDBusMessage)));
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "MonitorsChanged", this,
                  SLOT(OnMonitorsChanged(QDBusMessage)));
-    connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &GnomeShell::OnShellAppeared);
-    connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &GnomeShell::OnShellGone);
+    connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &ExtensionClient::OnShellAppeared);
+    connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &ExtensionClient::OnShellGone);
     if (!bus_.interface()->isServiceRegistered(SHELL_SERVICE)) return false;
     Connect();
     return true;
 }
 
-QDBusMessage GnomeShell::Method(const char* method, const QList<QVariant>& arguments) {
+QDBusMessage ExtensionClient::Method(const char* method, const QList<QVariant>& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, method);
     call.setArguments(arguments);
     return call;
 }
 
-void GnomeShell::Send(const char* method, const QList<QVariant>& arguments) {
+void ExtensionClient::Send(const char* method, const QList<QVariant>& arguments) {
     // No waiting: the calls of one connection arrive in order.
     bus_.send(Method(method, arguments));
 }
 
-void GnomeShell::Connect() {
+void ExtensionClient::Connect() {
     const unsigned generation = ++generation_;
     // The extension lives in GNOME Shell and serves its name on the shell's
     // own connection; any other program could take the name while the
@@ -135,7 +160,7 @@ void GnomeShell::Connect() {
         // what did not answer that is no extension of ours.
         if (generation != generation_ || !connected_) return;
         const QDBusMessage reply = w->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "ab") {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != Signature("GrabHotkeys")) {
             onNotice_("the GNOME Shell extension could not take the hotkeys (" + reply.errorMessage().toStdString() +
                       "); the boxes still work");
             return;
@@ -148,9 +173,9 @@ void GnomeShell::Connect() {
     });
 }
 
-bool GnomeShell::ReadMonitors(const QDBusMessage& message) {
+bool ExtensionClient::ReadMonitors(const QDBusMessage& message) {
     // The signal and the reply alike; anything of another shape is not read.
-    if (message.signature() != MONITORS_SIGNATURE) return false;
+    if (message.signature() != Signature("GetMonitors")) return false;
     const QList<QVariant> arguments = message.arguments();
     std::vector<Rect> monitors = MonitorList(arguments.at(0));
     if (!PlausibleMonitors(monitors)) return false;
@@ -159,12 +184,12 @@ bool GnomeShell::ReadMonitors(const QDBusMessage& message) {
     return true;
 }
 
-void GnomeShell::OnShellAppeared() {
+void ExtensionClient::OnShellAppeared() {
     announce_ = true;
     Connect();
 }
 
-void GnomeShell::OnShellGone() {
+void ExtensionClient::OnShellGone() {
     ++generation_;  // what was asked of the one that went is answered by nobody
     if (!connected_) return;
     connected_ = false;
@@ -172,38 +197,33 @@ void GnomeShell::OnShellGone() {
               "hotkeys work again once it is back (gnome-extensions enable " + EXTENSION_UUID + ")");
 }
 
-void GnomeShell::OnEdge(const QDBusMessage& message) {
+void ExtensionClient::OnEdge(const QDBusMessage& message) {
     // One sent before the last watch ended is late, not a tick; one of
     // another shape, or off the primary monitor, is none of the extension's.
-    if (!connected_ || !watching_ || message.signature() != "ii") return;
+    if (!connected_ || !watching_ || message.signature() != Signature("Edge")) return;
     const QList<QVariant> arguments = message.arguments();
-    if (!OnPrimary({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_, sample_)) return;
-    haveSample_ = true;
-    onEdge_();
-    haveSample_ = false;
+    Point at;
+    if (OnPrimary({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_, at)) onEdge_(at);
 }
 
-void GnomeShell::OnHotkey(const QDBusMessage& message) {
-    if (!connected_ || message.signature() != "u") return;
+void ExtensionClient::OnHotkey(const QDBusMessage& message) {
+    if (!connected_ || message.signature() != Signature("Hotkey")) return;
     const unsigned index = message.arguments().at(0).toUInt();
     if (index < std::size(WRAP_HOTKEYS)) onHotkey_(WRAP_HOTKEYS[index].direction);
 }
 
-void GnomeShell::OnMonitorsChanged(const QDBusMessage& message) {
+void ExtensionClient::OnMonitorsChanged(const QDBusMessage& message) {
     if (connected_) ReadMonitors(message);
 }
 
-bool GnomeShell::ReadPointer(Point& position) noexcept {
-    position = sample_;
-    return haveSample_;
-}
+bool ExtensionClient::ReadPointer(Point&) noexcept { return false; }
 
-void GnomeShell::MovePointer(Point to) noexcept {
+void ExtensionClient::MovePointer(Point to) noexcept {
     const Point stage = ToStage(to, primary_);
     Send("Warp", {stage.x, stage.y});
 }
 
-void GnomeShell::WatchEdges(bool on) noexcept {
+void ExtensionClient::WatchEdges(bool on) noexcept {
     watching_ = on;
     if (connected_) Send("Watch", {on});
 }

@@ -2,8 +2,8 @@
 // only the compositor sees the pointer: a client of Quellin's GNOME Shell
 // extension (gnome/) on the session bus. Nothing is polled: while the edges
 // are watched, the extension sends an Edge whenever the pointer is on or
-// pushed against an edge pixel of the primary monitor, and during the call
-// that handles it the pointer reads as the position the signal carries.
+// pushed against an edge pixel of the primary monitor, with the pointer's
+// position, which is handed on as it is.
 #pragma once
 
 #include <QDBusConnection>
@@ -20,15 +20,15 @@
 
 namespace quellin::gnome {
 
-class GnomeShell final : public QObject, public Desktop {
+class ExtensionClient final : public QObject, public Desktop {
     Q_OBJECT
 
 public:
     // What the session bus says of GNOME Shell and the extension. Needs the
     // Qt application object.
-    static SessionFacts ReadSession(bool wayland);
+    static SessionFacts ReadSessionFacts(bool wayland);
 
-    explicit GnomeShell(QDBusConnection bus);
+    explicit ExtensionClient(QDBusConnection bus);
 
     // Takes the program's bus name, which the extension serves; false when
     // another program holds it.
@@ -37,10 +37,10 @@ public:
     // Ctrl with each hotkey's function key, grabbed whenever the extension is
     // there; a press is reported by its direction, and the hotkeys the shell
     // refuses (another program holds them) each time the extension has
-    // answered the grab. Each Edge calls onEdge, in which the pointer reads
-    // as the Edge's position. Lines for the user (the extension gone or back)
+    // answered the grab. Each Edge on the primary calls onEdge with its
+    // position (the primary's coordinates). Lines for the user (the extension gone or back)
     // go to onNotice. Whether the extension is there now.
-    bool Start(std::function<void(Direction)> onHotkey, std::function<void()> onEdge,
+    bool Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
                std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
                std::function<void(const std::string&)> onNotice);
 
@@ -50,8 +50,7 @@ public:
     void OnConnected(std::function<void()> onConnected) { onConnected_ = std::move(onConnected); }
     const Rect& Primary() const noexcept { return primary_; }
 
-    // The sample of the Edge being handled; outside one, none: the pointer
-    // is looked at only when the extension says it is on an edge.
+    // None: the pointer is known only from an Edge, which brings it.
     bool ReadPointer(Point& position) noexcept override;
     void MovePointer(Point to) noexcept override;
     int PrimaryWidth() noexcept override { return primary_.width; }
@@ -85,10 +84,8 @@ private:
     bool watching_ = false;
     std::vector<Rect> monitors_;
     Rect primary_;
-    bool haveSample_ = false;
-    Point sample_;
     std::function<void(Direction)> onHotkey_;
-    std::function<void()> onEdge_;
+    std::function<void(Point)> onEdge_;
     std::function<void(const std::vector<const Hotkey*>&)> onUnavailable_;
     std::function<void(const std::string&)> onNotice_;
 };

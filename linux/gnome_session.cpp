@@ -1,0 +1,64 @@
+#include "linux/gnome_session.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+#include "linux/notice.h"
+
+namespace quellin::qt {
+
+namespace {
+
+// The primary monitor as the extension reports it; before it is there, as
+// XWayland's screen says, which is the same in a session without scaling.
+Rect PrimaryArea(const gnome::ExtensionClient& client) {
+    if (client.Connected()) return client.Primary();
+    return DevicePixels(*QGuiApplication::primaryScreen());
+}
+
+}  // namespace
+
+std::unique_ptr<GnomeSession> GnomeSession::Start(x11::X11Platform* x11, bool notEnabled, const std::string& message) {
+    auto client = std::make_unique<gnome::ExtensionClient>(QDBusConnection::sessionBus());
+    if (!client->Claim()) {
+        std::fputs("quellin: another Quellin is already running in this session\n", stderr);
+        return nullptr;
+    }
+    auto session = std::make_unique<GnomeSession>(std::move(client), x11);
+    if (notEnabled) {
+        std::fprintf(stderr, "quellin: %s\n", message.c_str());
+        QTimer::singleShot(0, [] {
+            Notify("Quellin needs its GNOME Shell extension",
+                   QString("Enable it in Extensions, or run: gnome-extensions enable %1. "
+                           "Until then its hotkeys and edges do nothing.")
+                       .arg(gnome::EXTENSION_UUID));
+        });
+    }
+    return session;
+}
+
+GnomeSession::GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::X11Platform* x11)
+    : client_(std::move(client)), watch_(*client_) {
+    gnome::ExtensionClient& shell = *client_;
+    window.WatchWith(watch_);
+    if (x11) frame_ = FrameOf(window, *x11);
+    window.CentreOn(PrimaryArea(shell), frame_);
+    // Centred again on the monitor the extension names when it answers at
+    // start; later (enabled meanwhile, or back) the window stays where the
+    // user may have put it.
+    shell.OnConnected([this, &shell] {
+        if (recentre_) window.CentreOn(PrimaryArea(shell), frame_);
+        recentre_ = false;
+    });
+    const bool there =
+        shell.Start([this](Direction d) { window.OnHotkey(d); },
+                    // The Edge's own sample, as an X11 barrier hit's: no second look at the pointer.
+                    [this, &shell](Point at) { WrapAt(at, shell, window); },
+                    [this](const std::vector<const Hotkey*>& refused) { Refuse(refused); },
+                    [](const std::string& line) { std::fprintf(stderr, "quellin: %s\n", line.c_str()); });
+    recentre_ = there;
+}
+
+}  // namespace quellin::qt

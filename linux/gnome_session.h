@@ -1,0 +1,45 @@
+// The program under GNOME on Wayland: the window, fed by Quellin's GNOME
+// Shell extension through its client, which grabs the hotkeys and sends an
+// Edge whenever the pointer is on or pushed against an edge pixel.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "linux/session.h"
+#include "platform/gnome/extension_client.h"
+#include "platform/x11/x11_platform.h"
+
+namespace quellin::qt {
+
+// The ticker under GNOME: while a switch is on, the extension watches the
+// edges; nothing ticks, each Edge brings its own pointer sample.
+class GnomeEdgeWatch final : public Ticker {
+public:
+    explicit GnomeEdgeWatch(gnome::ExtensionClient& client) noexcept : client_(client) {}
+    void Start(int) noexcept override { client_.WatchEdges(true); }
+    void Stop() noexcept override { client_.WatchEdges(false); }
+
+private:
+    gnome::ExtensionClient& client_;
+};
+
+class GnomeSession final : public Session {
+public:
+    // Takes the program's bus name and starts the client; null when another
+    // Quellin holds the name, said on stderr. x11 (XWayland), when there, is
+    // asked for the window's frame and not kept. notEnabled: the extension is
+    // installed but not enabled, which is said (message) on stderr and in a
+    // notification. Needs the QApplication.
+    static std::unique_ptr<GnomeSession> Start(x11::X11Platform* x11, bool notEnabled, const std::string& message);
+
+    GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::X11Platform* x11);
+
+private:
+    std::unique_ptr<gnome::ExtensionClient> client_;
+    GnomeEdgeWatch watch_;
+    FrameExtents frame_;
+    bool recentre_ = false;
+};
+
+}  // namespace quellin::qt

@@ -1,0 +1,113 @@
+#include "platform/x11/x11_platform.h"
+
+// The hotkey grabs: every key that bears F1 or F2, every lock state, every
+// screen's root, whole or not at all; and again after a keymap change.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+#include "platform/x11/x11_errors.h"
+
+namespace quellin::x11 {
+
+namespace {
+
+const Hotkey& HotkeyOf(Direction direction) noexcept {
+    return WRAP_HOTKEYS[0].direction == direction ? WRAP_HOTKEYS[0] : WRAP_HOTKEYS[1];
+}
+
+KeySym FunctionKeysym(int n) noexcept { return XK_F1 + static_cast<KeySym>(n - 1); }
+
+}  // namespace
+
+std::vector<X11Platform::Grab> X11Platform::WantedGrabs() {
+    // Asked of the server, not of Xlib's copy, which a keymap change leaves
+    // behind.
+    int first = 0, last = 0, perKey = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    KeySym* keysyms = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perKey);
+    // A key bears a keysym that it gives unshifted, in the first or the
+    // second group.
+    auto bears = [&](int keycode, KeySym keysym) {
+        const KeySym* row = keysyms + static_cast<std::ptrdiff_t>(keycode - first) * perKey;
+        return row[0] == keysym || (perKey > 2 && row[2] == keysym);
+    };
+    numLockMask_ = 0;
+    if (XModifierKeymap* modifiers = XGetModifierMapping(display_)) {
+        for (int m = 0; m < 8 * modifiers->max_keypermod; ++m) {
+            const int keycode = modifiers->modifiermap[m];
+            if (keysyms && keycode >= first && keycode <= last && bears(keycode, XK_Num_Lock))
+                numLockMask_ |= 1u << (m / modifiers->max_keypermod);
+        }
+        XFreeModifiermap(modifiers);
+    }
+    std::vector<Grab> wanted;
+    for (const Hotkey& hotkey : WRAP_HOTKEYS)
+        for (int keycode = first; keysyms && keycode <= last; ++keycode) {
+            if (!bears(keycode, FunctionKeysym(hotkey.functionKey))) continue;
+            for (int screen = 0; screen < ScreenCount(display_); ++screen)
+                for (unsigned modifiers : GrabVariants(CONTROL_MASK, numLockMask_))
+                    wanted.push_back(
+                        {static_cast<unsigned>(keycode), modifiers, hotkey.direction, RootWindow(display_, screen)});
+        }
+    if (keysyms) XFree(keysyms);
+    return wanted;
+}
+
+void X11Platform::ReleaseGrabs() noexcept {
+    for (const Grab& grab : grabs_) XUngrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers, grab.root);
+    grabs_.clear();
+}
+
+std::vector<const Hotkey*> X11Platform::GrabHotkeys() {
+    ReleaseGrabs();
+    const std::vector<Grab> wanted = WantedGrabs();
+    std::vector<unsigned long> refused;
+    RecordRefusedGrabs(&refused);
+    std::vector<unsigned long> serials;
+    for (const Grab& grab : wanted) {
+        serials.push_back(NextRequest(display_));
+        XGrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers, grab.root, False, GrabModeAsync,
+                 GrabModeAsync);
+    }
+    XSync(display_, False);  // every refusal has arrived
+    RecordRefusedGrabs(nullptr);
+
+    unavailable_.clear();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const Hotkey* hotkey = &HotkeyOf(wanted[i].direction);
+        if (std::find(refused.begin(), refused.end(), serials[i]) != refused.end() &&
+            std::find(unavailable_.begin(), unavailable_.end(), hotkey) == unavailable_.end())
+            unavailable_.push_back(hotkey);
+    }
+    // All or nothing, as RegisterHotKey: what was granted of a refused
+    // hotkey is released.
+    for (const Grab& grab : wanted) {
+        const bool refusedHotkey =
+            std::find(unavailable_.begin(), unavailable_.end(), &HotkeyOf(grab.direction)) != unavailable_.end();
+        if (refusedHotkey)
+            XUngrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers, grab.root);
+        else
+            grabs_.push_back(grab);
+    }
+    XFlush(display_);
+    return unavailable_;
+}
+
+void X11Platform::FollowKeymap() {
+    // Keymap events come often and mostly change nothing of ours (a tool
+    // that types may borrow a spare key for a moment).
+    if (unavailable_.empty() && WantedGrabs() == grabs_) return;
+    const std::vector<const Hotkey*> before = unavailable_;
+    if (GrabHotkeys() != before && listener_) listener_->OnHotkeysRefused(unavailable_);
+}
+
+void X11Platform::OnKeyPress(unsigned keycode, unsigned state) noexcept {
+    for (const Grab& grab : grabs_)
+        if (grab.keycode == keycode && grab.modifiers == (state & 0xFFu)) {
+            if (listener_) listener_->OnHotkey(grab.direction);
+            return;
+        }
+}
+}  // namespace quellin::x11
