@@ -3,14 +3,15 @@ what it costs at rest, its edges and boxes, the extension going and coming
 back, another program posing as the extension, grabs failing, a second
 copy, its ends, a hotkey held by another program, Qt's scale 2."""
 import os
-import time
 
 import pytest
 
 from harness.behaviour import await_boxes, lands, set_switches, stays
+from harness.cost import cost, usage
 from harness.desktop import HORIZONTAL, VERTICAL
 from harness.gnome import FakeProgram
 from harness.wait import wait_for_value, wait_until
+from test_idle import IDLE_SWITCHES, POLL_SWITCHES, SECONDS, quiet
 
 pytestmark = pytest.mark.gnome
 
@@ -51,40 +52,22 @@ def test_window_frame_centred_above_and_both_off(shell, quellin):
     assert shell.boxes(program) == (False, False)
 
 
-def ticks_and_switches(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = int(fields[11]) + int(fields[12])
-    switches = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/status") as f:
-            switches += sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
-    return ticks, switches
-
-
-def idle_cost(pid, seconds=2.0):
-    """CPU ticks and context switches of all its threads over that long: an
-    idle measurement is the one place where a duration is the point."""
-    t0, c0 = ticks_and_switches(pid)
-    time.sleep(seconds)
-    t1, c1 = ticks_and_switches(pid)
-    return t1 - t0, c1 - c0
-
-
-def test_idle_costs_nothing_with_both_off_and_with_one_on(shell, quellin, procs):
-    # The measurement sees a 10 ms poll: some 200 switches in 2 s.
+def test_idle_measurement_sees_a_poll(shell, quellin, procs):
+    """The control of the shared idle table on this desktop, where the
+    program itself never polls: the same measurement over a 10 ms poll;
+    then the program, both off and left-right on, costs nothing meanwhile."""
     poll = procs.start("poll", ["/usr/bin/python3", "-c", "import time\nwhile True: time.sleep(0.01)"])
-    time.sleep(0.2)
-    assert idle_cost(poll.pid)[1] > 100, "the measurement missed a 10 ms poll"
+    wait_until(lambda: usage([poll.pid]) and usage([poll.pid])[1] > 10, 5, "the poll running")
+    _, switches = cost([poll.pid], SECONDS)
+    assert switches >= POLL_SWITCHES, f"the measurement saw only {switches} wake-ups of a 10 ms poll"
     poll.stop()
     program = quellin(shell)
-    shell.move(500, 400)
-    ticks, switches = idle_cost(program.pid)
-    assert ticks == 0 and switches <= 10, f"both off, still: {ticks} ticks, {switches} switches"
-    set_switches(shell, program, True, False)
-    shell.move(500, 400)
-    ticks, switches = idle_cost(program.pid)
-    assert ticks == 0 and switches <= 10, f"left-right on, still: {ticks} ticks, {switches} switches"
+    for on in (False, True):
+        set_switches(shell, program, on, False)
+        shell.move(W // 4, H // 4)
+        quiet(shell, program)
+        ticks, switches = cost(shell.cost_pids(program), SECONDS)
+        assert ticks == 0 and switches <= IDLE_SWITCHES, f"left-right {on}, still: {ticks} ticks, {switches} wake-ups"
 
 
 # Beyond the shared edge table: pushes from one pixel inside, as a mouse

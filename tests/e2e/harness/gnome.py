@@ -12,14 +12,13 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 
 from gi.repository import Gio, GLib
 from Xlib import X, display as xdisplay, error as xerror
 
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .program import Program
-from .wait import wait_for_value, wait_until
+from .wait import Timeout, wait_for_value, wait_until
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 PROBE_DIR = os.path.join(ROOT, "tests", "e2e", "gnome", "probe")
@@ -49,14 +48,30 @@ SYSTEM_BUS_CONF = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus C
 """
 
 # Inside the shell's own session bus: the settings (dconf needs the bus),
-# then the shell in this process, so that its pid is known.
+# then the shell in this process, so that its pid is known. The user of
+# this home has turned off the hot corner (a push into the top-left corner
+# opens the overview, which takes the next click) and the notifications'
+# banners (the shell's own at its start, a session as root, no screen
+# lock, would lie over the top row for seconds); notifications still
+# arrive, in the message list.
 SESSION_SCRIPT = """
 echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/session.address"
 gsettings set org.gnome.shell enabled-extensions "[$2]"
+gsettings set org.gnome.desktop.interface enable-hot-corners false
+gsettings set org.gnome.desktop.notifications show-banners false
 [ -n "$3" ] && gsettings set org.gnome.mutter experimental-features "['scale-monitor-framebuffer']"
 echo $$ >"$1/shell.pid"
 shift 3
 exec gnome-shell --headless --wayland --wayland-display=wayland-quellin "$@"
+"""
+
+
+# Another program on the session bus: its unique name, then it waits to be ended.
+HOLDER = """
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+print(bus.get_unique_name(), flush=True)
+GLib.MainLoop().run()
 """
 
 
@@ -296,6 +311,16 @@ class Probe:
     def windows(self):
         return self.call("Windows")[0]
 
+    def covered(self):
+        """What of the shell's own shows over the windows: "overview",
+        "menu", "banner ...", "modal N"; empty when nothing."""
+        return self.call("Covered")[0]
+
+    def under(self):
+        """The process whose window the stage has under the pointer: 0 for
+        a window of no known process, -1 for the shell's own actors."""
+        return self.call("Under")[0]
+
 
 class GnomeDesktop(Desktop):
     """Quellin's GNOME edition's world: a GNOME Shell session, the program's
@@ -304,7 +329,39 @@ class GnomeDesktop(Desktop):
     kind = "gnome"
     unsupported = {
         "key repeat": "the RemoteDesktop keyboard's auto-repeat is the shell's, not set from outside",
+        "second copy": "on GNOME a second copy does not start (one copy per session, by its bus name): "
+                       "test_gnome_program's test_second_copy",
+        "alt+F2": "Alt+F2 is GNOME Shell's own: it opens the shell's run dialog, which then has the keyboard",
+        "poll": "the GNOME edition never polls (the extension tells it of edge pushes); "
+                "test_gnome_program's control measures a 10 ms poll the same way",
     }
+
+    def held_hotkey_stderr(self, n):
+        return [rf"^quellin: Ctrl\+F{n} is not available \(another program holds it\); the box still works$"]
+
+    def take_hotkey(self, procs, n):
+        """Another program holds Ctrl+Fn in the shell, as one that binds the
+        key does, until it ends; returns that program once the key is held."""
+        holder = procs.start("holder", ["/usr/bin/python3", "-c", HOLDER], env={**os.environ, **self.env()})
+        name = wait_until(lambda: holder.stdout().strip() or (not holder.running() and holder.stderr() + " ended"),
+                          10, "the other program on the bus")
+        assert name.startswith(":"), name
+        assert self.probe.call("HoldWhile", GLib.Variant("(ss)", (f"<Control>F{n}", name)))[0], "Ctrl+F{n} held"
+        return holder
+
+    def close_window(self, program):
+        assert self.probe.call("Close", GLib.Variant("(i)", (program.pid,)))[0], f"no window of pid {program.pid}"
+
+    def open_other_window(self, procs):
+        other = procs.start("xmessage", ["xmessage", "-geometry", "300x100+20+60", "another program"],
+                            env={**{k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}, **self.env()})
+        wait_until(lambda: any(w["pid"] == other.pid for w in self.shell_windows()) or
+                   (not other.running() and other.stderr() + " ended"), 10, "the other program's window")
+        assert other.running(), other.stderr()
+        assert self.probe.call("Focus", GLib.Variant("(i)", (other.pid,)))[0]
+        wait_until(lambda: any(w["pid"] == other.pid and w["focused"] for w in self.shell_windows()), 5,
+                   "the other program's window focused")
+        return other
 
     def __init__(self, procs, build, sizes=("1024x768",), enabled=(UUID,), installed=(EXTENSION_DIR,),
                  logical=False):
@@ -400,18 +457,28 @@ class GnomeDesktop(Desktop):
             self.key_down(combo)
             self.key_up(combo)
 
-    # How long a hand rests on the target between the motion and the press.
-    # A press that the shell gets within a few milliseconds of the motion
-    # that brought the pointer there is lost now and then before any X
-    # client sees it (a plain xev window loses it too); a mouse's press
-    # never follows its motion that closely.
-    DWELL = 0.05
-
-    def click(self, x, y):
+    def click(self, x, y, pid=None):
+        """A left click on a window at that point (on that process's window,
+        when given): pressed once the shell has the pointer on it and
+        nothing of the shell's own (the overview, a menu, a modal dialog)
+        would take the click instead."""
         self.move(x, y)
-        time.sleep(self.DWELL)
+        seen = []
+
+        def on_target():
+            seen[:] = [self.probe.covered(), self.probe.under()]
+            return not seen[0] and (seen[1] == pid if pid else seen[1] > 0)
+
+        try:
+            wait_until(on_target, 5, f"the pointer at ({x}, {y}) on {f'the window of pid {pid}' if pid else 'a window'}")
+        except Timeout as e:
+            raise Timeout(f"{e}; the shell's own over it: {seen[0]}, the pointer on pid {seen[1]}") from None
         self.hands.button(True)
         self.hands.button(False)
+
+    def click_box(self, program, direction):
+        info = self.window_of(program)
+        self.click(*self.box_point(info, direction), pid=program.pid)
 
     # The eyes.
     def pointer(self):

@@ -4,7 +4,17 @@
 // extension under test. Also breaks shell calls on request, to see the
 // extension under test survive them. Test code only; never installed.
 /* exported init */
-const {Gio, Meta, Shell} = imports.gi;
+const {Clutter, Gio, Meta, Shell} = imports.gi;
+
+// The process of the window an actor belongs to; 0 for none, -1 for the
+// shell's own actors.
+function pidOf(actor) {
+    for (let a = actor; a; a = a.get_parent()) {
+        if (a instanceof Meta.WindowActor)
+            return Math.max(a.get_meta_window().get_pid(), 0);
+    }
+    return actor ? -1 : 0;
+}
 const Main = imports.ui.main;
 
 const IFACE = `<node><interface name="io.github.quellin.Probe">
@@ -16,6 +26,11 @@ const IFACE = `<node><interface name="io.github.quellin.Probe">
   <method name="Break"><arg type="s" direction="in"/><arg type="b" direction="in"/></method>
   <method name="Hold"><arg type="s" direction="in"/><arg type="b" direction="in"/><arg type="b" direction="out"/></method>
   <method name="Screenshot"><arg type="s" direction="in"/></method>
+  <method name="Presses"><arg type="a(ii)" direction="out"/></method>
+  <method name="Under"><arg type="i" direction="out"/></method>
+  <method name="Covered"><arg type="as" direction="out"/></method>
+  <method name="Close"><arg type="i" direction="in"/><arg type="b" direction="out"/></method>
+  <method name="HoldWhile"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
 </interface></node>`;
 
 class Probe {
@@ -27,6 +42,12 @@ class Probe {
         this._motions = 0;
         this._tracker = Meta.CursorTracker.get_for_display(global.display);
         this._trackerId = this._tracker.connect('position-invalidated', () => this._motions++);
+        this._presses = [];
+        this._eventId = global.stage.connect('captured-event', (actor, event) => {
+            if (event.type() === Clutter.EventType.BUTTON_PRESS)
+                this._presses.push([pidOf(event.get_source()), this.Under()]);
+            return Clutter.EVENT_PROPAGATE;
+        });
     }
 
     // Gives the keyboard focus to that process's window, as a click on it
@@ -36,6 +57,56 @@ class Probe {
         if (!window)
             return false;
         window.activate(global.get_current_time());
+        return true;
+    }
+
+    Presses() {
+        const out = this._presses;
+        this._presses = [];
+        return out;
+    }
+
+    Under() {
+        const seat = Clutter.get_default_backend().get_default_seat();
+        return pidOf(global.stage.get_device_actor(seat.get_pointer(), null));
+    }
+
+    // What of the shell's own shows over the windows or takes the next
+    // click: the overview, a panel menu, a notification's banner, a modal
+    // dialog; empty when nothing.
+    Covered() {
+        const out = [];
+        if (Main.overview.visible || Main.overview.animationInProgress)
+            out.push('overview');
+        if (Main.panel.menuManager.activeMenu)
+            out.push('menu');
+        if (Main.messageTray._banner)
+            out.push(`banner ${Main.messageTray._banner.title ?? ''}`);
+        if (Main.modalCount > 0)
+            out.push(`modal ${Main.modalCount}`);
+        return out;
+    }
+
+    // Asks that process's window to close, as its title bar's close does;
+    // false when it has none.
+    Close(pid) {
+        const window = global.display.list_all_windows().find(w => w.get_pid() === pid);
+        if (!window)
+            return false;
+        window.delete(global.get_current_time());
+        return true;
+    }
+
+    // Holds the key combination for as long as that bus name has an owner:
+    // another program's hold, which ends with that program.
+    HoldWhile(accelerator, name) {
+        if (!this.Hold(accelerator, true))
+            return false;
+        const watch = Gio.bus_watch_name_on_connection(Gio.DBus.session, name, Gio.BusNameWatcherFlags.NONE,
+            null, () => {
+                Gio.bus_unwatch_name(watch);
+                this.Hold(accelerator, false);
+            });
         return true;
     }
 
@@ -130,9 +201,21 @@ class Extension {
         // user who has started working sees it. The name is taken after
         // that, so that whoever waits for it finds the shell ready.
         const own = () => {
-            Main.overview.hide();
-            this._name = Gio.bus_own_name_on_connection(Gio.DBus.session, 'io.github.quellin.Probe',
-                Gio.BusNameOwnerFlags.NONE, null, null);
+            const ready = () => {
+                this._name = Gio.bus_own_name_on_connection(Gio.DBus.session, 'io.github.quellin.Probe',
+                    Gio.BusNameOwnerFlags.NONE, null, null);
+            };
+            // Until the overview has gone it is modal and takes the clicks.
+            if (Main.overview.visible) {
+                this._hidden = Main.overview.connect('hidden', () => {
+                    Main.overview.disconnect(this._hidden);
+                    this._hidden = 0;
+                    ready();
+                });
+                Main.overview.hide();
+            } else {
+                ready();
+            }
         };
         if (Main.layoutManager._startingUp)
             this._startup = Main.layoutManager.connect('startup-complete', own);
@@ -146,8 +229,11 @@ class Extension {
         for (const accelerator of [...this._probe._held.keys()])
             this._probe.Hold(accelerator, false);
         this._probe._tracker.disconnect(this._probe._trackerId);
+        global.stage.disconnect(this._probe._eventId);
         if (this._startup)
             Main.layoutManager.disconnect(this._startup);
+        if (this._hidden)
+            Main.overview.disconnect(this._hidden);
         if (this._name)
             Gio.bus_unown_name(this._name);
         this._object.unexport();
