@@ -26,8 +26,7 @@ def make_gnome_desktop(module_procs, linux_build):
 
     yield make
     for desktop in made:
-        desktop.stop()
-        desktop.shell.remove()
+        desktop.close()
 
 
 __all__ = ["UUID", "gnome_desktop_factory", "make_gnome_desktop"]

@@ -58,7 +58,10 @@ def test_two_monitors(two, quellin):
     wait_for_value(desktop.pointer, (900, 300), 5, "a motion across is not held")
     stays(desktop, (1000, 0), (0, 5), (1000, 5), "a pointer on the other monitor's top row is not moved")
     stays(desktop, (1439, 300), (-5, 0), (1434, 300), "nor one on its right column")
-    # The other monitor made primary while the program runs.
+    # The other monitor made primary while the program runs, with the
+    # pointer resting on its right column.
+    desktop.move(1439, 300)
+    assert desktop.pointer() == (1439, 300)
     try:
         relayout(desktop, 1, 1)
         wait_for_value(desktop.pointer, (801, 300), 5, "the pointer resting on the new primary's right edge wraps")
@@ -69,7 +72,14 @@ def test_two_monitors(two, quellin):
             desktop.move(*start)
             desktop.nudge(*motion)
             wait_for_value(desktop.pointer, then, 5, f"the new primary: {start} by {motion}")
-        stays(desktop, (800, 300), (-1, 0), (799, 300), "its first column, shared, stays; one more crosses")
+        # Pushed onto its first column from inside: no edge there, and one
+        # pixel more crosses into the first monitor.
+        desktop.move(810, 300)
+        desktop.nudge(-10, 0)
+        FakeProgram(desktop).sync()
+        assert desktop.pointer() == (800, 300), "its first column, shared with the first monitor, stays"
+        desktop.nudge(-1, 0)
+        wait_for_value(desktop.pointer, (799, 300), 5, "and one pixel more crosses into the first monitor")
         stays(desktop, (0, 300), (5, 0), (5, 300), "the first monitor's left edge no longer wraps")
         program.terminate()
         again = quellin(desktop, name="again")

@@ -15,6 +15,7 @@ import tempfile
 
 from gi.repository import Gio, GLib
 from Xlib import X, display as xdisplay, error as xerror
+from Xlib.ext import xinput
 
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .program import Program
@@ -217,10 +218,14 @@ class GnomeShell:
                 pass
             self.shell.wait(10)
             self.shell.stop()
-            self.shell = None
         if self.system_bus:
             self.system_bus.stop()
-            self.system_bus = None
+        # The bus's daemon and the services it started outlive their parent
+        # for a moment; ended, they are gone once the system has reaped them.
+        for process in (self.shell, self.system_bus):
+            if process is not None:
+                wait_until(lambda: not group_alive(process.pid), 10, f"{process.name}'s processes gone")
+        self.shell = self.system_bus = None
 
     def restart(self, enabled=None):
         self.stop()
@@ -230,6 +235,15 @@ class GnomeShell:
 
     def remove(self):
         shutil.rmtree(self.base, ignore_errors=True)
+
+
+def group_alive(pgid):
+    """Whether anything of that process group is left, a zombie included."""
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except (ProcessLookupError, PermissionError):
+        return False
 
 
 def _ended(shell):
@@ -373,12 +387,12 @@ class GnomeDesktop(Desktop):
     def _connect(self):
         self.probe = Probe(self.shell.bus)
         self.hands = RemoteDesktop(self.shell.env_vars["DBUS_SESSION_BUS_ADDRESS"], self.probe)
-        self._x = None
+        self._x = self._raw = None
         self.primary = self.monitors()[0]
 
     def restart(self, enabled=None):
         """A new shell in the same home (extensions installed or removed meanwhile)."""
-        self.close()
+        self._let_go()
         self.shell.restart(enabled)
         self._connect()
 
@@ -408,20 +422,23 @@ class GnomeDesktop(Desktop):
             rects.append((not primary, Rect(x, y, w, h)))
         return [r for _, r in sorted(rects, key=lambda t: t[0])]
 
-    def close(self):
-        if self._x is not None:
-            try:
-                self._x.close()
-            except Exception:
-                pass
-            self._x = None
+    def _let_go(self):
+        for conn in (self._x, self._raw and self._raw.conn):
+            if conn is not None:
+                try:
+                    conn.close()
+                except Exception:
+                    pass
+        self._x = self._raw = None
         if getattr(self, "hands", None):
             self.hands.close()
             self.hands = None
 
-    def stop(self):
-        self.close()
+    def close(self):
+        """Ends the shell it started and removes its home."""
+        self._let_go()
         self.shell.stop()
+        self.shell.remove()
 
     def start_program(self, procs, args=(), env=None, name="quellin", ready=True, **expect):
         full = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY")}
@@ -473,8 +490,11 @@ class GnomeDesktop(Desktop):
             wait_until(on_target, 5, f"the pointer at ({x}, {y}) on {f'the window of pid {pid}' if pid else 'a window'}")
         except Timeout as e:
             raise Timeout(f"{e}; the shell's own over it: {seen[0]}, the pointer on pid {seen[1]}") from None
+        raw = self.raw_buttons()
+        before = raw.count()
         self.hands.button(True)
         self.hands.button(False)
+        wait_until(lambda: raw.count() >= before + 2, 5, f"XWayland taking in the press and release at ({x}, {y})")
 
     def click_box(self, program, direction):
         info = self.window_of(program)
@@ -550,16 +570,26 @@ class GnomeDesktop(Desktop):
     def x(self):
         """A connection to XWayland, with mutter's cookie."""
         if self._x is None:
-            saved = os.environ.get("XAUTHORITY")
-            os.environ["XAUTHORITY"] = self.shell.env_vars["XAUTHORITY"]
-            try:
-                self._x = xdisplay.Display(self.shell.env_vars["DISPLAY"])
-            finally:
-                if saved is None:
-                    os.environ.pop("XAUTHORITY", None)
-                else:
-                    os.environ["XAUTHORITY"] = saved
+            self._x = self._x_connect()
         return self._x
+
+    def _x_connect(self):
+        saved = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = self.shell.env_vars["XAUTHORITY"]
+        try:
+            return xdisplay.Display(self.shell.env_vars["DISPLAY"])
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = saved
+
+    def raw_buttons(self):
+        """XWayland's device button events, as its X clients may hear them:
+        counted on a connection of the harness's own."""
+        if self._raw is None:
+            self._raw = RawButtons(self._x_connect())
+        return self._raw
 
     def x_window_of(self, program):
         """The program's mapped X window on XWayland (by _NET_WM_PID)."""
@@ -612,6 +642,26 @@ class GnomeDesktop(Desktop):
 
     def logs(self):
         return [self.shell.log] if self.shell.log else []
+
+
+class RawButtons:
+    """Counts XWayland's raw button presses and releases (XInput 2), which
+    it makes from the shell's button events whatever window is under them."""
+
+    def __init__(self, conn):
+        self.conn = conn
+        self.seen = 0
+        conn.screen().root.xinput_select_events(
+            [(xinput.AllMasterDevices, xinput.RawButtonPressMask | xinput.RawButtonReleaseMask)])
+        conn.sync()
+
+    def count(self):
+        while self.conn.pending_events():
+            event = self.conn.next_event()
+            # 35: GenericEvent, which carries XInput 2's events.
+            if event.type == 35 and event.evtype in (xinput.RawButtonPress, xinput.RawButtonRelease):
+                self.seen += 1
+        return self.seen
 
 
 class GnomeProgram(Program):
