@@ -1,13 +1,14 @@
 """The program in GNOME sessions of other shapes: two monitors (and the
-other made primary while it runs), the extension installed but not
-enabled, and not installed at all."""
+other made primary while it runs), a monitor at a scale (laid out in its
+own pixels or in logical ones), the extension installed but not enabled,
+and not installed at all."""
 import os
 import subprocess
 
 import pytest
 
-from harness.behaviour import lands, set_switches, stays
-from harness.gnome import ROOT, UUID, FakeProgram
+from harness.behaviour import await_boxes, lands, set_switches, stays
+from harness.gnome import ROOT, UUID, FakeProgram, GnomeDesktop
 from harness.wait import wait_for_value, wait_until
 
 pytestmark = pytest.mark.gnome
@@ -86,6 +87,40 @@ def test_two_monitors(two, quellin):
         assert centred_on(desktop, again, (800, 0, 640, 480)), "started so: centred on that primary"
     finally:
         relayout(desktop, 1, 0)
+
+
+# (layout, scale asked for): a 2048x1536 monitor at that scale.
+SCALED = [("own", 2), ("logical", 2), ("logical", 1.5)]
+
+
+@pytest.mark.parametrize("layout, scale", SCALED, ids=[f"{layout} pixels at {scale}" for layout, scale in SCALED])
+def test_a_scaled_monitor(procs, linux_build, quellin, layout, scale):
+    logical = layout == "logical"
+    desktop = GnomeDesktop(procs, linux_build, sizes=("2048x1536",), logical=logical)
+    try:
+        applied = relayout(desktop, scale)[0]
+        expected = (round(2048 / applied), round(1536 / applied)) if logical else (2048, 1536)
+        wait_for_value(lambda: (desktop.monitors()[0].width, desktop.monitors()[0].height), expected, 5,
+                       "the monitor in the stage's pixels")
+        desktop.primary = desktop.monitors()[0]
+        w, h = expected
+        assert FakeProgram(desktop).call("GetMonitors") == ([(0, 0, w, h)], 0)
+        # In the monitor's own pixels the shell scales relative motion by its scale.
+        desktop.hands.unit = 1.0 if logical else applied
+        program = quellin(desktop)
+        assert centred_on(desktop, program, (0, 0, w, h)), "the window's frame centred on it"
+        desktop.key("ctrl+F1", "ctrl+F2")
+        await_boxes(desktop, program, (True, True), "both on")
+        for start, motion, then, what in [((1, 300), (-5, 0), (w - 2, 300), "x=0 wraps to W-2"),
+                                          ((w - 2, 300), (5, 0), (1, 300), "x=W-1 wraps to 1"),
+                                          ((300, 1), (0, -5), (300, h - 2), "y=0 wraps to H-2"),
+                                          ((300, h - 2), (0, 5), (300, 1), "y=H-1 wraps to 1")]:
+            desktop.move(*start)
+            desktop.nudge(*motion)
+            wait_for_value(desktop.pointer, then, 5, f"{layout} pixels at {applied}: {what}")
+        program.terminate()
+    finally:
+        desktop.close()
 
 
 @pytest.fixture(scope="module")
