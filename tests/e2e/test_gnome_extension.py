@@ -61,6 +61,22 @@ def wait_hotkeys(program):
     return seen[:-1]
 
 
+def test_the_hands_land_exactly_and_the_screen_holds_the_pointer(shell):
+    """The harness itself: relative motion lands on the pixel, unaccelerated,
+    and the screen's corners stop it; nothing holds Ctrl+F1 before the
+    program asks."""
+    shell.move(500, 400)
+    assert shell.pointer() == (500, 400)
+    shell.nudge(-7, 3)
+    assert shell.pointer() == (493, 403), "relative motion is not accelerated"
+    shell.nudge(-2000, -2000)
+    assert shell.pointer() == (0, 0), "the top-left corner holds the pointer"
+    shell.nudge(2000, 0)
+    shell.nudge(0, 2000)
+    assert shell.pointer() == (1023, 767), "and the bottom-right corner"
+    assert shell.free(CTRL_F1) == (True,), "Ctrl+F1 free with no program"
+
+
 def test_anyone_reads_the_monitors_and_only_the_program_watches_or_grabs(shell):
     assert shell.extension_state() == 1
     other = FakeProgram(shell)
