@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# tests on X11 (the pytest harness in tests/e2e/), GNOME on Wayland in a
-# headless GNOME Shell, the Linux soak and window test, the packages, Windows
+# tests on X11 and in a headless GNOME Shell on Wayland (the pytest harness
+# in tests/e2e/, one run), the Linux soak and window test, the packages, Windows
 # tests under Wine at two screen sizes, and the end-to-end suites against the
 # real Quellin.exe, on one monitor and on two.
 set -euo pipefail
@@ -34,10 +34,8 @@ cmake --build --preset linux -j2
 
 echo "== end-to-end, in the pytest harness: the Linux edition on X11 (one screen, several monitors,"
 echo "   device motion, old servers, desktops as they are, a session's end, what a user is told)"
-PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/linux
-
-echo "== GNOME edition end-to-end"
-tests/e2e/gnome.sh build/linux
+echo "   and in a headless GNOME Shell on Wayland (the extension alone and with the program)"
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome" --linux-build build/linux
 
 echo "== Linux edition soak"
 quellin_xvfb 801x601
