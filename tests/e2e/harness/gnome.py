@@ -525,6 +525,11 @@ class GnomeDesktop(Desktop):
             return None
         return WindowInfo(w["pid"], w["title"], w["client"], w["above"], w["focused"])
 
+    def ready(self, info):
+        """Drawn on XWayland is not yet shown: the shell shows a window that
+        appears growing and fading in."""
+        return self.probe.call("Shown", GLib.Variant("(i)", (info.id,)))[0]
+
     def free(self, *accelerators):
         """For each of the combinations ("<Control>F1"), whether nobody holds it."""
         return tuple(self.probe.free(a) for a in accelerators)

@@ -30,6 +30,7 @@ const IFACE = `<node><interface name="io.github.quellin.Probe">
   <method name="Under"><arg type="i" direction="out"/></method>
   <method name="Covered"><arg type="as" direction="out"/></method>
   <method name="Close"><arg type="i" direction="in"/><arg type="b" direction="out"/></method>
+  <method name="Shown"><arg type="i" direction="in"/><arg type="b" direction="out"/></method>
   <method name="HoldWhile"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
 </interface></node>`;
 
@@ -85,6 +86,18 @@ class Probe {
         if (Main.modalCount > 0)
             out.push(`modal ${Main.modalCount}`);
         return out;
+    }
+
+    // Whether that process's window shows as it will stay: on the stage at
+    // its full size and opacity, the shell's animation of its appearing
+    // over (while it runs, the window is drawn smaller, and a click at the
+    // window's place is a click beside what shows).
+    Shown(pid) {
+        const window = global.display.list_all_windows().find(w => w.get_pid() === pid);
+        const actor = window?.get_compositor_private();
+        return !!actor && actor.is_mapped() && actor.opacity === 255 &&
+            actor.scale_x === 1 && actor.scale_y === 1 && !actor.get_transition('scale-x') &&
+            !actor.get_transition('opacity');
     }
 
     // Asks that process's window to close, as its title bar's close does;
