@@ -495,6 +495,24 @@ class GnomeDesktop(Desktop):
         self.hands.button(True)
         self.hands.button(False)
         wait_until(lambda: raw.count() >= before + 2, 5, f"XWayland taking in the press and release at ({x}, {y})")
+        self._note_click(x, y, pid)
+
+    def _note_click(self, x, y, pid):
+        """What the click met, for a failure's log: where XWayland has the
+        pointer and the window, and where the shell has the window."""
+        conn = self.x()
+        at = conn.screen().root.query_pointer()
+        line = f"click at ({x}, {y}) pid {pid}: XWayland pointer ({at.root_x}, {at.root_y})"
+        if pid:
+            window = self.x_window_of_pid(pid)
+            info = next((w for w in self.shell_windows() if w["pid"] == pid), None)
+            if window is not None:
+                origin = window.translate_coords(conn.screen().root, 0, 0)
+                line += f", X window at ({-origin.x}, {-origin.y}), pointer in it {window.query_pointer().win_x, window.query_pointer().win_y}"
+            if info is not None:
+                line += f", shell client area {info['client']}"
+        with open(os.path.join(os.path.dirname(self.shell.log), "clicks.log"), "a") as f:
+            f.write(line + "\n")
 
     def click_box(self, program, direction):
         info = self.window_of(program)
@@ -526,9 +544,18 @@ class GnomeDesktop(Desktop):
         return WindowInfo(w["pid"], w["title"], w["client"], w["above"], w["focused"])
 
     def ready(self, info):
-        """Drawn on XWayland is not yet shown: the shell shows a window that
-        appears growing and fading in."""
-        return self.probe.call("Shown", GLib.Variant("(i)", (info.id,)))[0]
+        """Drawn (the face left of the first box is the window's light
+        colour, not what lay beneath) and shown: the shell shows a window
+        that appears growing and fading in."""
+        window = self.x_window_of_pid(info.id)
+        if window is None:
+            return False
+        scale = info.geometry.width / 169
+        try:
+            pixel = window.get_image(round(5 * scale), round(5 * scale), 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except xerror.XError:
+            return False
+        return sum(pixel[:3]) > 3 * 160 and self.probe.call("Shown", GLib.Variant("(i)", (info.id,)))[0]
 
     def free(self, *accelerators):
         """For each of the combinations ("<Control>F1"), whether nobody holds it."""
@@ -598,6 +625,9 @@ class GnomeDesktop(Desktop):
 
     def x_window_of(self, program):
         """The program's mapped X window on XWayland (by _NET_WM_PID)."""
+        return self.x_window_of_pid(program.pid)
+
+    def x_window_of_pid(self, pid):
         conn = self.x()
         pid_atom = conn.intern_atom("_NET_WM_PID")
         todo = list(conn.screen().root.query_tree().children)
@@ -605,7 +635,7 @@ class GnomeDesktop(Desktop):
             w = todo.pop()
             try:
                 prop = w.get_full_property(pid_atom, X.AnyPropertyType)
-                if prop is not None and len(prop.value) and int(prop.value[0]) == program.pid \
+                if prop is not None and len(prop.value) and int(prop.value[0]) == pid \
                         and w.get_attributes().map_state == X.IsViewable:
                     return w
                 todo.extend(w.query_tree().children)
@@ -646,7 +676,8 @@ class GnomeDesktop(Desktop):
             return False
 
     def logs(self):
-        return [self.shell.log] if self.shell.log else []
+        clicks = os.path.join(os.path.dirname(self.shell.log), "clicks.log")
+        return ([self.shell.log] if self.shell.log else []) + ([clicks] if os.path.exists(clicks) else [])
 
 
 class RawButtons:

@@ -74,7 +74,7 @@ class Probe {
 
     // What of the shell's own shows over the windows or takes the next
     // click: the overview, a panel menu, a notification's banner, a modal
-    // dialog; empty when nothing.
+    // dialog, the pointer hidden; empty when nothing.
     Covered() {
         const out = [];
         if (Main.overview.visible || Main.overview.animationInProgress)
@@ -85,6 +85,10 @@ class Probe {
             out.push(`banner ${Main.messageTray._banner.title ?? ''}`);
         if (Main.modalCount > 0)
             out.push(`modal ${Main.modalCount}`);
+        // A hidden pointer (none has moved yet) gives no window the
+        // pointer's focus: a press then reaches no window.
+        if (!this._tracker.get_pointer_visible())
+            out.push('pointer hidden');
         return out;
     }
 
