@@ -97,6 +97,7 @@ SCALED = [("own", 2), ("logical", 2), ("logical", 1.5)]
 def test_a_scaled_monitor(procs, linux_build, quellin, layout, scale):
     logical = layout == "logical"
     desktop = GnomeDesktop(procs, linux_build, sizes=("2048x1536",), logical=logical)
+    program = None
     try:
         applied = relayout(desktop, scale)[0]
         expected = (round(2048 / applied), round(1536 / applied)) if logical else (2048, 1536)
@@ -118,8 +119,10 @@ def test_a_scaled_monitor(procs, linux_build, quellin, layout, scale):
             desktop.move(*start)
             desktop.nudge(*motion)
             wait_for_value(desktop.pointer, then, 5, f"{layout} pixels at {applied}: {what}")
-        program.terminate()
     finally:
+        # Ended before its desktop, as a session's programs are.
+        if program is not None and program.running():
+            program.terminate()
         desktop.close()
 
 

@@ -494,7 +494,10 @@ class GnomeDesktop(Desktop):
         before = raw.count()
         self.hands.button(True)
         self.hands.button(False)
-        wait_until(lambda: raw.count() >= before + 2, 5, f"XWayland taking in the press and release at ({x}, {y})")
+        try:
+            wait_until(lambda: raw.count() >= before + 2, 5, f"XWayland taking in the press and release at ({x}, {y})")
+        except Timeout as e:
+            raise Timeout(f"{e}; XWayland had: {raw.kinds[before:]}") from None
         self._note_click(x, y, pid)
 
     def _note_click(self, x, y, pid):
@@ -687,6 +690,7 @@ class RawButtons:
     def __init__(self, conn):
         self.conn = conn
         self.seen = 0
+        self.kinds = []
         conn.screen().root.xinput_select_events(
             [(xinput.AllMasterDevices, xinput.RawButtonPressMask | xinput.RawButtonReleaseMask)])
         conn.sync()
@@ -697,6 +701,7 @@ class RawButtons:
             # 35: GenericEvent, which carries XInput 2's events.
             if event.type == 35 and event.evtype in (xinput.RawButtonPress, xinput.RawButtonRelease):
                 self.seen += 1
+                self.kinds.append("press" if event.evtype == xinput.RawButtonPress else "release")
         return self.seen
 
 

@@ -85,6 +85,9 @@ class Probe {
             out.push(`banner ${Main.messageTray._banner.title ?? ''}`);
         if (Main.modalCount > 0)
             out.push(`modal ${Main.modalCount}`);
+        const grab = global.stage.get_grab_actor();
+        if (grab)
+            out.push(`grab ${grab.constructor.name} ${grab.name ?? ''}`);
         // A hidden pointer (none has moved yet) gives no window the
         // pointer's focus: a press then reaches no window.
         if (!this._tracker.get_pointer_visible())
