@@ -237,6 +237,15 @@ class GnomeShell:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
+def _within(probe, seconds):
+    """probe's first true answer within that long, else False: a step of a
+    wait that tries again."""
+    try:
+        return wait_until(probe, seconds, "")
+    except Timeout:
+        return False
+
+
 def group_alive(pgid):
     """Whether anything of that process group is left, a zombie included."""
     try:
@@ -389,6 +398,38 @@ class GnomeDesktop(Desktop):
         self.hands = RemoteDesktop(self.shell.env_vars["DBUS_SESSION_BUS_ADDRESS"], self.probe)
         self._x = self._raw = None
         self.primary = self.monitors()[0]
+        self._first_input()
+
+    def _first_input(self):
+        """Uses the hands once, as a user has used mouse and keyboard before
+        any click that counts: a fresh session's first button press or key
+        press from the RemoteDesktop devices is now and then lost (mutter;
+        seen under load, with two or large monitors), the next ones not.
+        A press on the bare desktop and a Shift, each again until the shell
+        has it; then the pointer shows."""
+        x, y = self.primary.centre()
+        self.move(x, y)
+        wait_until(lambda: not self.probe.covered(), 5, "the pointer shown after a first motion")
+        self.probe.call("Presses")
+        tries = {"presses": 0, "keys": 0}
+
+        def pressed():
+            tries["presses"] += 1
+            self.hands.button(True)
+            self.hands.button(False)
+            return _within(lambda: self.probe.call("Presses")[0], 0.5)
+
+        wait_until(pressed, 10, "a first press on the desktop reaching the shell")
+        before = self.probe.call("Keys")[0]
+
+        def keyed():
+            tries["keys"] += 1
+            self.key("shift")
+            return _within(lambda: self.probe.call("Keys")[0] > before, 0.5)
+
+        wait_until(keyed, 10, "a first key reaching the shell")
+        with open(os.path.join(os.path.dirname(self.shell.log), "clicks.log"), "a") as f:
+            f.write(f"first input: {tries['presses']} presses and {tries['keys']} keys until the shell had one\n")
 
     def restart(self, enabled=None):
         """A new shell in the same home (extensions installed or removed meanwhile)."""

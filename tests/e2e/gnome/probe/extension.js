@@ -27,6 +27,7 @@ const IFACE = `<node><interface name="io.github.quellin.Probe">
   <method name="Hold"><arg type="s" direction="in"/><arg type="b" direction="in"/><arg type="b" direction="out"/></method>
   <method name="Screenshot"><arg type="s" direction="in"/></method>
   <method name="Presses"><arg type="a(ii)" direction="out"/></method>
+  <method name="Keys"><arg type="t" direction="out"/></method>
   <method name="Under"><arg type="i" direction="out"/></method>
   <method name="Covered"><arg type="as" direction="out"/></method>
   <method name="Close"><arg type="i" direction="in"/><arg type="b" direction="out"/></method>
@@ -43,10 +44,16 @@ class Probe {
         this._motions = 0;
         this._tracker = Meta.CursorTracker.get_for_display(global.display);
         this._trackerId = this._tracker.connect('position-invalidated', () => this._motions++);
+        // The button presses and key presses the shell itself handles (not
+        // those it passes to a window): the source's process, and the one
+        // under the pointer.
         this._presses = [];
+        this._keys = 0;
         this._eventId = global.stage.connect('captured-event', (actor, event) => {
             if (event.type() === Clutter.EventType.BUTTON_PRESS)
                 this._presses.push([pidOf(event.get_source()), this.Under()]);
+            else if (event.type() === Clutter.EventType.KEY_PRESS)
+                this._keys++;
             return Clutter.EVENT_PROPAGATE;
         });
     }
@@ -65,6 +72,10 @@ class Probe {
         const out = this._presses;
         this._presses = [];
         return out;
+    }
+
+    Keys() {
+        return this._keys;
     }
 
     Under() {
