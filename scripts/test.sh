@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# tests on X11 (the pytest harness in tests/e2e/), GNOME on Wayland in a
-# headless GNOME Shell, the Linux soak and window test, the packages, Windows
+# tests on X11 and in a headless GNOME Shell on Wayland (the pytest harness
+# in tests/e2e/, one run), the Linux soak and window test, the packages, Windows
 # tests under Wine at two screen sizes, and the end-to-end suites against the
 # real Quellin.exe, on one monitor and on two.
 set -euo pipefail
@@ -35,7 +35,8 @@ cmake --build --preset linux -j2
 
 echo "== end-to-end, in the pytest harness: the Linux edition on X11 (one screen, several monitors,"
 echo "   device motion, old servers, desktops as they are, a session's end, what a user is told)"
-PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/linux
+echo "   and in a headless GNOME Shell on Wayland (the extension alone and with the program)"
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome" --linux-build build/linux
 
 # The same tests on Debian 13: the Linux edition built in a Debian 13 root
 # (Qt 6.8, t64 libraries), and the harness run there with its X servers, in
@@ -46,9 +47,6 @@ quellin_debian_run "$trixie" /bin/sh -c \
     'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e -j2 >/dev/null' </dev/null
 QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixie" \
     env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/trixie-e2e </dev/null
-
-echo "== GNOME edition end-to-end"
-tests/e2e/gnome.sh build/linux
 
 echo "== Linux edition soak"
 quellin_xvfb 801x601

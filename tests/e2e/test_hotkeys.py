@@ -49,6 +49,8 @@ OTHERS = ["ctrl+shift+F1", "ctrl+alt+F1", "F1", "shift+F2", "F2", "ctrl+F3", "ct
 
 @pytest.mark.parametrize("combo", OTHERS)
 def test_other_combinations_switch_nothing(desktop, quellin, combo):
+    if combo in desktop.unsupported:
+        pytest.skip(desktop.unsupported[combo])
     program = quellin(desktop)
     toggles(desktop, program, [combo, "ctrl+F1"], (True, False), f"{combo} switches nothing, the Ctrl+F1 after it does")
 

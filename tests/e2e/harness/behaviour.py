@@ -40,7 +40,7 @@ def stays(desktop, start, nudge, expected, what):
     right after must land where it lands from start (expected), which it
     would not had the pointer been moved meanwhile."""
     desktop.move(*at(desktop, *start))
-    assert desktop.pointer() == at(desktop, *start), f"{what}: the motion to {start} did not arrive"
+    assert desktop.pointer() == at(desktop, *start), f"{what}: the motion to {start} did not arrive (at {desktop.pointer()})"
     desktop.nudge(*nudge)
     return wait_for_value(desktop.pointer, at(desktop, *expected), SETTLE,
                           f"{what} (then a nudge by {nudge} from there)")

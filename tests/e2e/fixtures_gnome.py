@@ -1,0 +1,32 @@
+"""GNOME desktops as fixtures: a headless GNOME Shell 43 with Quellin's
+extension (installed, enabled, or neither) and the test probe, started once
+per module."""
+import pytest
+
+from harness.gnome import UUID, GnomeDesktop
+
+
+@pytest.fixture(scope="session")
+def gnome_desktop_factory(linux_build):
+    """The shared tables' GNOME desktop: one monitor of that size, the
+    extension installed and enabled."""
+    return lambda procs, size: GnomeDesktop(procs, linux_build, sizes=(size,))
+
+
+@pytest.fixture(scope="module")
+def make_gnome_desktop(module_procs, linux_build):
+    """A function that starts a GNOME desktop for the module:
+    make(sizes=("1024x768",), enabled=(UUID,), installed=(its folder,), logical=False)."""
+    made = []
+
+    def make(**kw):
+        desktop = GnomeDesktop(module_procs, linux_build, **kw)
+        made.append(desktop)
+        return desktop
+
+    yield make
+    for desktop in made:
+        desktop.close()
+
+
+__all__ = ["UUID", "gnome_desktop_factory", "make_gnome_desktop"]

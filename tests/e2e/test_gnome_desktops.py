@@ -1,0 +1,156 @@
+"""The program in GNOME sessions of other shapes: two monitors (and the
+other made primary while it runs), a monitor at a scale (laid out in its
+own pixels or in logical ones), the extension installed but not enabled,
+and not installed at all."""
+import os
+import subprocess
+
+import pytest
+
+from harness.behaviour import await_boxes, lands, set_switches, stays
+from harness.gnome import ROOT, UUID, FakeProgram, GnomeDesktop
+from harness.wait import wait_for_value, wait_until
+
+pytestmark = pytest.mark.gnome
+
+LAYOUT = os.path.join(ROOT, "tests", "e2e", "gnome", "layout.py")
+
+
+def relayout(desktop, *args):
+    out = subprocess.run(["/usr/bin/python3", LAYOUT, *map(str, args)], env={**os.environ, **desktop.env()},
+                         capture_output=True, text=True, timeout=30, check=True).stdout
+    return [float(s) for s in out.split()]
+
+
+def centred_on(desktop, program, rect):
+    frame = desktop.shell_window_of(program)["frame"]
+    return (frame.x, frame.y) == (rect[0] + (rect[2] - frame.width) // 2, rect[1] + (rect[3] - frame.height) // 2)
+
+
+@pytest.fixture(scope="module")
+def two(make_gnome_desktop):
+    return make_gnome_desktop(sizes=("800x600", "640x480"))
+
+
+def test_two_monitors(two, quellin):
+    desktop = two
+    program = quellin(desktop)
+    assert centred_on(desktop, program, (0, 0, 800, 600))
+    set_switches(desktop, program, True, True)
+    # (start, motion, where it is then)
+    for start, motion, then, what in [
+            ((1, 300), (-5, 0), (798, 300), "the primary's left edge wraps to its W-2"),
+            ((300, 1), (0, -5), (300, 598), "its top row wraps to its H-2"),
+            ((300, 598), (0, 5), (300, 1), "its bottom row wraps to 1"),
+            ((790, 550), (9, 0), (1, 550), "below the other monitor's height the right edge wraps to 1")]:
+        desktop.move(*start)
+        desktop.nudge(*motion)
+        wait_for_value(desktop.pointer, then, 5, what)
+    desktop.move(790, 300)
+    desktop.nudge(9, 0)
+    FakeProgram(desktop).sync()
+    assert desktop.pointer() == (799, 300), "on the shared border its last column stays"
+    desktop.nudge(1, 0)
+    wait_for_value(desktop.pointer, (800, 300), 5, "one pixel more crosses into the other monitor")
+    desktop.nudge(-1, 0)
+    wait_for_value(desktop.pointer, (799, 300), 5, "back across")
+    desktop.move(700, 300)
+    desktop.nudge(200, 0)
+    wait_for_value(desktop.pointer, (900, 300), 5, "a motion across is not held")
+    stays(desktop, (1000, 0), (0, 5), (1000, 5), "a pointer on the other monitor's top row is not moved")
+    stays(desktop, (1439, 300), (-5, 0), (1434, 300), "nor one on its right column")
+    # The other monitor made primary while the program runs, with the
+    # pointer resting on its right column.
+    desktop.move(1439, 300)
+    assert desktop.pointer() == (1439, 300)
+    try:
+        relayout(desktop, 1, 1)
+        wait_for_value(desktop.pointer, (801, 300), 5, "the pointer resting on the new primary's right edge wraps")
+        assert FakeProgram(desktop).call("GetMonitors") == ([(0, 0, 800, 600), (800, 0, 640, 480)], 1)
+        desktop.primary = desktop.monitors()[0]
+        for start, motion, then in [((1430, 200), (9, 0), (801, 200)), ((1000, 1), (0, -5), (1000, 478)),
+                                    ((1000, 470), (0, 9), (1000, 1))]:
+            desktop.move(*start)
+            desktop.nudge(*motion)
+            wait_for_value(desktop.pointer, then, 5, f"the new primary: {start} by {motion}")
+        # Pushed onto its first column from inside: no edge there, and one
+        # pixel more crosses into the first monitor.
+        desktop.move(810, 300)
+        desktop.nudge(-10, 0)
+        FakeProgram(desktop).sync()
+        assert desktop.pointer() == (800, 300), "its first column, shared with the first monitor, stays"
+        desktop.nudge(-1, 0)
+        wait_for_value(desktop.pointer, (799, 300), 5, "and one pixel more crosses into the first monitor")
+        stays(desktop, (0, 300), (5, 0), (5, 300), "the first monitor's left edge no longer wraps")
+        program.terminate()
+        again = quellin(desktop, name="again")
+        assert centred_on(desktop, again, (800, 0, 640, 480)), "started so: centred on that primary"
+    finally:
+        relayout(desktop, 1, 0)
+
+
+# (layout, scale asked for): a 2048x1536 monitor at that scale.
+SCALED = [("own", 2), ("logical", 2), ("logical", 1.5)]
+
+
+@pytest.mark.parametrize("layout, scale", SCALED, ids=[f"{layout} pixels at {scale}" for layout, scale in SCALED])
+def test_a_scaled_monitor(procs, linux_build, quellin, layout, scale):
+    logical = layout == "logical"
+    desktop = GnomeDesktop(procs, linux_build, sizes=("2048x1536",), logical=logical)
+    program = None
+    try:
+        applied = relayout(desktop, scale)[0]
+        expected = (round(2048 / applied), round(1536 / applied)) if logical else (2048, 1536)
+        wait_for_value(lambda: (desktop.monitors()[0].width, desktop.monitors()[0].height), expected, 5,
+                       "the monitor in the stage's pixels")
+        desktop.primary = desktop.monitors()[0]
+        w, h = expected
+        assert FakeProgram(desktop).call("GetMonitors") == ([(0, 0, w, h)], 0)
+        # In the monitor's own pixels the shell scales relative motion by its scale.
+        desktop.hands.unit = 1.0 if logical else applied
+        program = quellin(desktop)
+        assert centred_on(desktop, program, (0, 0, w, h)), "the window's frame centred on it"
+        desktop.key("ctrl+F1", "ctrl+F2")
+        await_boxes(desktop, program, (True, True), "both on")
+        for start, motion, then, what in [((1, 300), (-5, 0), (w - 2, 300), "x=0 wraps to W-2"),
+                                          ((w - 2, 300), (5, 0), (1, 300), "x=W-1 wraps to 1"),
+                                          ((300, 1), (0, -5), (300, h - 2), "y=0 wraps to H-2"),
+                                          ((300, h - 2), (0, 5), (300, 1), "y=H-1 wraps to 1")]:
+            desktop.move(*start)
+            desktop.nudge(*motion)
+            wait_for_value(desktop.pointer, then, 5, f"{layout} pixels at {applied}: {what}")
+    finally:
+        # Ended before its desktop, as a session's programs are.
+        if program is not None and program.running():
+            program.terminate()
+        desktop.close()
+
+
+@pytest.fixture(scope="module")
+def not_enabled(make_gnome_desktop):
+    return make_gnome_desktop(enabled=())
+
+
+def test_installed_not_enabled_then_not_installed(not_enabled, quellin, procs):
+    desktop = not_enabled
+    monitor = procs.start("dbus-monitor", ["dbus-monitor", "--session",
+                                           "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
+                          env={**os.environ, **desktop.env()})
+    wait_until(lambda: "NameAcquired" in monitor.stdout(), 10, "dbus-monitor listening")
+    program = quellin(desktop, expect_stderr=[f"gnome-extensions enable {UUID}", "extension is there"])
+    assert len(program.stderr_lines()) == 1 and program.lines_matching(f"gnome-extensions enable {UUID}")
+    wait_until(lambda: "Quellin needs its GNOME Shell extension" in monitor.stdout(), 5, "the notification")
+    assert f"gnome-extensions enable {UUID}" in monitor.stdout()
+    assert desktop.free("<Control>F1", "<Control>F2") == (True, True)
+    desktop.set_extension(True)
+    wait_until(lambda: program.lines_matching("extension is there"), 5, "the program saying it is there")
+    wait_for_value(lambda: desktop.free("<Control>F1", "<Control>F2"), (False, False), 5, "the hotkeys held")
+    desktop.key("ctrl+F1")
+    lands(desktop, (0, 300), (-2, 300), "Ctrl+F1 works")
+    program.terminate()
+    desktop.shell.uninstall(UUID)
+    desktop.restart(enabled=())
+    none = quellin(desktop, name="none", window=False, expect_exit=1, expect_stderr=[f"has no extension {UUID}: install"])
+    assert none.wait_exit() == 1
+    assert len(none.stderr_lines()) == 1 and none.lines_matching(f"has no extension {UUID}: install")
+    assert desktop.window_of(none) is None

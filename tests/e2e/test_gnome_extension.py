@@ -1,0 +1,208 @@
+"""Quellin's GNOME Shell extension alone, with the harness in the program's
+place on the session bus: who may call it, the edges it reports, the
+hotkeys, shell calls that throw, and nothing left once the program goes or
+the extension is disabled."""
+import pytest
+
+from harness.gnome import FakeProgram
+from harness.wait import wait_for_value
+
+pytestmark = pytest.mark.gnome
+
+CTRL_F1, CTRL_F2 = "<Control>F1", "<Control>F2"
+BOTH = '(["<Control>F1", "<Control>F2"],)'
+
+
+@pytest.fixture(scope="module")
+def shell(make_gnome_desktop):
+    return make_gnome_desktop(sizes=("1024x768",))
+
+
+@pytest.fixture
+def program(shell):
+    """The program's part, its name taken, nothing asked yet; the probe's
+    faults mended and the extension enabled at the end."""
+    fake = FakeProgram(shell)
+    fake.own()
+    yield fake
+    for what in ("pointer", "grab", "monitors"):
+        shell.probe.break_(what, False)
+    fake.close()
+    if shell.extension_state() != 1:
+        shell.set_extension(True)
+    wait_for_value(lambda: shell.free(CTRL_F1, CTRL_F2), (True, True), 5, "the grabs gone after the test")
+
+
+def edge_after(shell, program, motion):
+    """The Edge signals that a relative motion brought (the shell has taken
+    it in, and every signal sent before has arrived)."""
+    program.drain()
+    shell.nudge(*motion)
+    return program.take("Edge")
+
+
+def hotkeys_after(shell, program, combo):
+    program.drain()
+    shell.key(combo)
+    # A key the shell grabbed goes through its main loop: a Ctrl+F2 after it
+    # (always grabbed here) shows that it has been handled.
+    shell.key("ctrl+F2")
+    return wait_hotkeys(program)
+
+
+def wait_hotkeys(program):
+    """The Hotkey signals up to and including the closing Ctrl+F2 (index 1)."""
+    seen = []
+
+    def closing():
+        seen.extend(program.take("Hotkey"))
+        return seen and seen[-1] == (1,)
+    wait_for_value(closing, True, 5, "the closing Ctrl+F2's Hotkey")
+    return seen[:-1]
+
+
+def test_the_hands_land_exactly_and_the_screen_holds_the_pointer(shell):
+    """The harness itself: relative motion lands on the pixel, unaccelerated,
+    and the screen's corners stop it; nothing holds Ctrl+F1 before the
+    program asks."""
+    shell.move(500, 400)
+    assert shell.pointer() == (500, 400)
+    shell.nudge(-7, 3)
+    assert shell.pointer() == (493, 403), "relative motion is not accelerated"
+    shell.nudge(-2000, -2000)
+    assert shell.pointer() == (0, 0), "the top-left corner holds the pointer"
+    shell.nudge(2000, 0)
+    shell.nudge(0, 2000)
+    assert shell.pointer() == (1023, 767), "and the bottom-right corner"
+    assert shell.free(CTRL_F1) == (True,), "Ctrl+F1 free with no program"
+
+
+def test_anyone_reads_the_monitors_and_only_the_program_watches_or_grabs(shell):
+    assert shell.extension_state() == 1
+    other = FakeProgram(shell)
+    try:
+        assert other.call("GetMonitors") == ([(0, 0, 1024, 768)], 0)
+        assert "NotProgram" in other.call("Watch", "(true,)")[1]
+        assert "NotProgram" in other.call("GrabHotkeys", '(["<Control>F1"],)')[1]
+        other.own()
+        assert shell.free(CTRL_F1, CTRL_F2) == (True, True), "grabbed on connecting"
+        # Another client may read, but not warp.
+        third = FakeProgram(shell)
+        assert "NotProgram" in third.call("Warp", "(5, 5)")[1]
+        third.close()
+    finally:
+        other.close()
+
+
+def test_grabs_and_hotkeys(shell, program):
+    assert program.call("GrabHotkeys", BOTH) == ([True, True],)
+    assert shell.free(CTRL_F1, CTRL_F2) == (False, False)
+    assert hotkeys_after(shell, program, "ctrl+F1") == [(0,)]
+    assert hotkeys_after(shell, program, "F1") == [], "F1 alone"
+    assert hotkeys_after(shell, program, "ctrl+F3") == [], "Ctrl+F3"
+
+
+# (what, start, motion, Edge signals): the pointer put at start (after Watch),
+# then moved by the motion.
+EDGES = [
+    ("a push against the left edge: where it was held", (1, 300), (-5, 0), [(0, 300)]),
+    ("a push against the right edge: its last column", (1022, 300), (40, 0), [(1023, 300)]),
+    ("the bottom edge", (500, 700), (0, 100), [(500, 767)]),
+    ("the top edge", (500, 100), (0, -200), [(500, 0)]),
+    ("coming to rest on the last column, no push", (1000, 300), (23, 0), [(1023, 300)]),
+    ("coming to rest on the last row", (600, 766), (0, 1), [(600, 767)]),
+    ("within the screen: nothing", (600, 300), (0, -100), []),
+]
+
+
+@pytest.mark.parametrize("what, start, motion, edges", EDGES, ids=[e[0] for e in EDGES])
+def test_edge_signals(shell, program, what, start, motion, edges):
+    shell.move(*start)
+    assert program.call("Watch", "(true,)") == ()
+    assert edge_after(shell, program, motion) == edges, what
+
+
+def test_edges_only_while_watching_and_once_until_warped(shell, program):
+    shell.move(500, 300)
+    assert edge_after(shell, program, (-600, 0)) == [], "not watching"
+    shell.move(1, 300)
+    program.drain()
+    program.call("Watch", "(true,)")
+    assert program.take("Edge") == [], "Watch one pixel inside"
+    assert edge_after(shell, program, (-5, 0)) == [(0, 300)]
+    assert edge_after(shell, program, (-5, 0)) == [], "pushed again there, not warped"
+    program.call("Warp", "(1022, 300)")
+    wait_for_value(shell.pointer, (1022, 300), 5, "the warp")
+    assert edge_after(shell, program, (40, 0)) == [(1023, 300)], "after a warp"
+    shell.move(0, 400)
+    program.drain()
+    program.call("Watch", "(true,)")
+    assert program.take("Edge") == [(0, 400)], "Watch with the pointer on an edge: at once"
+    program.call("Watch", "(false,)")
+    assert edge_after(shell, program, (-3, 0)) == [], "Watch off"
+
+
+def test_broken_shell_calls_are_caught(shell, program):
+    program.call("GrabHotkeys", BOTH)
+    program.call("Watch", "(true,)")
+    shell.move(500, 300)
+    guarded = shell.guarded()
+    shell.probe.break_("pointer", True)
+    assert edge_after(shell, program, (-600, 0)) == [], "reading the pointer broken"
+    shell.probe.break_("grab", True)
+    assert "Failed" in program.call("GrabHotkeys", '(["<Control>F1"],)')[1]
+    shell.probe.break_("pointer", False)
+    shell.probe.break_("grab", False)
+    assert shell.uncaught() == 0, "an exception reached the shell"
+    assert shell.guarded() >= guarded + 2, "the extension logged them"
+    assert shell.extension_state() == 1
+    program.call("Warp", "(500, 300)")
+    assert edge_after(shell, program, (-600, 0)) == [(0, 300)], "works again"
+    program.call("Warp", "(500, 300)")
+    shell.probe.break_("monitors", True)
+    assert "Failed" in program.call("Watch", "(true,)")[1]
+    assert edge_after(shell, program, (-600, 0)) == [], "monitors broken"
+    assert "Failed" in program.call("GetMonitors")[1]
+    shell.probe.break_("monitors", False)
+    program.call("Warp", "(500, 300)")
+    program.call("Watch", "(true,)")
+    assert edge_after(shell, program, (-600, 0)) == [(0, 300)]
+    assert program.call("GrabHotkeys", BOTH) == ([True, True],)
+    assert shell.uncaught() == 0
+
+
+def test_the_program_leaving_leaves_nothing(shell, program):
+    program.call("GrabHotkeys", BOTH)
+    program.call("Watch", "(true,)")
+    program.disown()
+    wait_for_value(lambda: shell.free(CTRL_F1, CTRL_F2), (True, True), 5, "name dropped: grabs gone")
+    program.own()
+    shell.move(500, 300)
+    assert edge_after(shell, program, (-600, 0)) == [], "taken again: not watching until asked"
+    program.drain()
+    shell.key("ctrl+F1")
+    assert program.call("GrabHotkeys", BOTH) == ([True, True],)
+    assert wait_hotkeys_after_key(shell, program) == [], "taken again: not grabbed"
+    program.call("Watch", "(true,)")
+    program.close()
+    wait_for_value(lambda: shell.free(CTRL_F1, CTRL_F2), (True, True), 5, "connection closed: grabs gone")
+    program.bus = FakeProgram(shell).bus  # the fixture's end closes a live connection
+
+
+def wait_hotkeys_after_key(shell, program):
+    shell.key("ctrl+F2")
+    return wait_hotkeys(program)
+
+
+def test_disabled_and_enabled_while_the_program_is_connected(shell, program):
+    program.call("GrabHotkeys", BOTH)
+    program.call("Watch", "(true,)")
+    shell.set_extension(False)
+    assert shell.free(CTRL_F1, CTRL_F2) == (True, True), "disabled: grabs gone"
+    assert "ServiceUnknown" in program.call("GetMonitors")[1]
+    shell.move(500, 300)
+    assert edge_after(shell, program, (-600, 0)) == [], "disabled: a push"
+    shell.set_extension(True)
+    assert shell.free(CTRL_F1, CTRL_F2) == (True, True), "enabled again: grabs nothing by itself"
+    assert program.call("GrabHotkeys", BOTH) == ([True, True],)
+    assert shell.uncaught() == 0
