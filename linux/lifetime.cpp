@@ -1,11 +1,9 @@
 #include "linux/lifetime.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <fcntl.h>
 #include <unistd.h>
-
 #include <xcb/xcb.h>
-
-#include <QtGui/qguiapplication_platform.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
