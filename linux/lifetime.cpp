@@ -1,9 +1,11 @@
 #include "linux/lifetime.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <fcntl.h>
 #include <unistd.h>
+
 #include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
