@@ -20,7 +20,8 @@ Rect PrimaryArea(const gnome::ExtensionClient& client) {
 
 }  // namespace
 
-std::unique_ptr<GnomeSession> GnomeSession::Start(x11::X11Platform* x11, bool notEnabled, const std::string& message) {
+std::unique_ptr<GnomeSession> GnomeSession::Start(x11::X11Platform* x11, bool notEnabled, const std::string& message,
+                                                  const gnome::SessionNotice& notice) {
     auto client = std::make_unique<gnome::ExtensionClient>(QDBusConnection::sessionBus());
     if (!client->Claim()) {
         std::fputs("quellin: another Quellin is already running in this session\n", stderr);
@@ -29,12 +30,8 @@ std::unique_ptr<GnomeSession> GnomeSession::Start(x11::X11Platform* x11, bool no
     auto session = std::make_unique<GnomeSession>(std::move(client), x11);
     if (notEnabled) {
         std::fprintf(stderr, "quellin: %s\n", message.c_str());
-        QTimer::singleShot(0, [] {
-            Notify("Quellin needs its GNOME Shell extension",
-                   QString("Enable it in Extensions, or run: gnome-extensions enable %1. "
-                           "Until then its hotkeys and edges do nothing.")
-                       .arg(gnome::EXTENSION_UUID));
-        });
+        QTimer::singleShot(0, [summary = QString::fromStdString(notice.summary),
+                               body = QString::fromStdString(notice.body)] { Notify(summary, body); });
     }
     return session;
 }

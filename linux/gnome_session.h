@@ -30,8 +30,9 @@ public:
     // Quellin holds the name, said on stderr. x11 (XWayland), when there, is
     // asked for the window's frame and not kept. notEnabled: the extension is
     // installed but not enabled, which is said (message) on stderr and in a
-    // notification. Needs the QApplication.
-    static std::unique_ptr<GnomeSession> Start(x11::X11Platform* x11, bool notEnabled, const std::string& message);
+    // notification (notice). Needs the QApplication.
+    static std::unique_ptr<GnomeSession> Start(x11::X11Platform* x11, bool notEnabled, const std::string& message,
+                                               const gnome::SessionNotice& notice);
 
     GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::X11Platform* x11);
 

@@ -34,7 +34,11 @@ QString UnavailableBody(const QStringList& names) {
                              : "Quellin cannot use these hotkeys. Their boxes in the Quellin window still work.";
 }
 
-bool Notify(const QString& summary, const QString& body) {
+namespace {
+
+constexpr int NOTIFY_WAIT_MS = 2000;
+
+bool SendNotify(const QString& summary, const QString& body, bool wait) {
     const QString address = SessionBusAddress();
     if (address.isEmpty()) return false;
     QDBusConnection bus = QDBusConnection::connectToBus(address, "quellin-notice");
@@ -44,10 +48,17 @@ bool Notify(const QString& summary, const QString& body) {
     const QVariantMap hints{{"desktop-entry", QString("quellin")}, {"urgency", QVariant::fromValue<uchar>(1)}};
     // No replaced notification, the theme icon, no actions, the server's own time-out.
     notify << QString("Quellin") << 0u << QString("quellin") << summary << body << QStringList() << hints << -1;
+    if (wait) return bus.call(notify, QDBus::Block, NOTIFY_WAIT_MS).type() == QDBusMessage::ReplyMessage;
     // The answer, or the bus's word that no service is there, is of no use:
     // the line on stderr has been written either way.
     return bus.send(notify);
 }
+
+}  // namespace
+
+bool Notify(const QString& summary, const QString& body) { return SendNotify(summary, body, false); }
+
+bool NotifyAndWait(const QString& summary, const QString& body) { return SendNotify(summary, body, true); }
 
 QString MissingGlyphs(const QString& text, const QFont& font) {
     QString missing;

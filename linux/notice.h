@@ -21,6 +21,10 @@ QString UnavailableBody(const QStringList& names);
 // Sends one org.freedesktop.Notifications Notify, and waits for no answer.
 // False when there is no session bus to send it on.
 bool Notify(const QString& summary, const QString& body);
+// The same for a program about to end, which waits (two seconds at most)
+// for the service's answer so that the message has left; false also when no
+// service answered.
+bool NotifyAndWait(const QString& summary, const QString& body);
 // The notification naming the hotkeys.
 inline bool NotifyUnavailable(const QStringList& names) {
     return Notify(UnavailableSummary(names), UnavailableBody(names));

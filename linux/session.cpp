@@ -69,15 +69,23 @@ std::unique_ptr<Session> StartSession(std::unique_ptr<x11::X11Platform>& x11, bo
             return std::make_unique<X11Session>(*x11);
         case gnome::SessionKind::Gnome:
         case gnome::SessionKind::GnomeNotEnabled: {
-            auto session = GnomeSession::Start(x11.get(), kind == gnome::SessionKind::GnomeNotEnabled,
-                                               gnome::SessionMessage(kind, facts.extensionState));
+            auto session =
+                GnomeSession::Start(x11.get(), kind == gnome::SessionKind::GnomeNotEnabled,
+                                    gnome::SessionMessage(kind, facts), gnome::SessionNoticeFor(kind, facts));
             // Nobody would read its events.
             x11.reset();
             return session;
         }
-        default:
-            std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts.extensionState).c_str());
+        default: {
+            std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts).c_str());
+            // Started from the menu, the user sees no stderr: the shell
+            // shows what is wrong and what mends it. Sent before the program
+            // ends, so waited for.
+            const gnome::SessionNotice notice = gnome::SessionNoticeFor(kind, facts);
+            if (!notice.summary.empty())
+                NotifyAndWait(QString::fromStdString(notice.summary), QString::fromStdString(notice.body));
             return nullptr;
+        }
     }
 }
 
@@ -97,7 +105,7 @@ void SayNoXWayland(char* program) {
     const gnome::SessionFacts facts = gnome::ExtensionClient::ReadSessionFacts(true);
     const gnome::SessionKind kind = gnome::ChooseSessionKind(facts);
     if (kind != gnome::SessionKind::Gnome && kind != gnome::SessionKind::GnomeNotEnabled)
-        std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts.extensionState).c_str());
+        std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts).c_str());
     else
         std::fputs("quellin: no X display: under GNOME on Wayland, Quellin's window needs XWayland\n", stderr);
 }

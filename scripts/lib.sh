@@ -202,7 +202,8 @@ EOF
 # private session bus and system bus; the shell needs a system bus for logind,
 # which this machine does not run. The extensions that quellin_gnome_install
 # put in the home are there; the test probe (tests/e2e/gnome/probe) and the
-# UUIDs given are enabled; with QUELLIN_GNOME_LOGICAL set, monitors are laid
+# UUIDs given are enabled (QUELLIN_PROBE_DIR: another build of the probe, such
+# as one for GNOME Shell 45 and later); with QUELLIN_GNOME_LOGICAL set, monitors are laid
 # out in logical pixels (mutter's fractional scaling), else in the monitors'
 # own. Returns once the probe is on the bus, with the session's variables
 # exported: HOME, XDG_*, DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS,
@@ -214,7 +215,7 @@ quellin_gnome_shell() {
     uuids+=("$@")
     [ -n "${QUELLIN_GNOME:-}" ] || quellin_gnome_home
     local g=$QUELLIN_GNOME
-    quellin_gnome_install "$QUELLIN_ROOT/tests/e2e/gnome/probe"
+    quellin_gnome_install "${QUELLIN_PROBE_DIR:-$QUELLIN_ROOT/tests/e2e/gnome/probe}"
     cat >"$g/system.conf" <<EOT
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">

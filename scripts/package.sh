@@ -8,6 +8,9 @@
 #                                            (scripts/debian.sh), so that its
 #                                            Depends are Debian 13's names
 #                                            (default build/trixie)
+#   scripts/package.sh gnome                 the GNOME Shell extension (45 and later) as
+#                                            the zip for extensions.gnome.org, in
+#                                            build/gnome
 #   scripts/package.sh windows [BUILD_DIR]   Quellin-1.1-win64.zip and SHA256SUMS in
 #                                            build/release, from a MinSizeRel
 #                                            cross build (default build/windows)
@@ -44,6 +47,19 @@ deb)
     (cd "$build" && cpack -G DEB >/dev/null)
     echo "$build/quellin_${version}_$(dpkg --print-architecture).deb"
     ;;
+gnome)
+    # The extension for GNOME Shell 45 and later as extensions.gnome.org
+    # takes it, made by gnome-extensions pack from the module variant.
+    out=build/gnome
+    variant=$out/module
+    rm -rf "$variant"
+    cmake -DVARIANT=module -DOUT="$variant" -P gnome/join.cmake
+    # pack takes only extension.js, metadata.json and the like by itself,
+    # and (in GNOME Shell 48) crashes on an -o folder that does not exist.
+    mkdir -p "$out"
+    gnome-extensions pack --force --extra-source=io.github.quellin.Shell.xml -o "$out" "$variant" >/dev/null
+    echo "$out/quellin@quellin.github.io.shell-extension.zip"
+    ;;
 windows)
     build=${2:-build/windows}
     cmake --preset windows -B "$build" >/dev/null
@@ -79,7 +95,7 @@ EOF
     echo "$archive"
     ;;
 *)
-    echo "usage: scripts/package.sh deb [trixie]|windows [BUILD_DIR]" >&2
+    echo "usage: scripts/package.sh deb [trixie]|gnome|windows [BUILD_DIR]" >&2
     exit 2
     ;;
 esac

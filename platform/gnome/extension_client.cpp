@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QHash>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <iterator>
 
@@ -78,7 +79,20 @@ SessionFacts ExtensionClient::ReadSessionFacts(bool wayland) {
         // An unknown extension answers an empty dictionary.
         const QVariantMap info = qdbus_cast<QVariantMap>(reply.arguments().at(0));
         if (info.contains("state")) facts.extensionState = info.value("state").toInt();
+        facts.extensionError = info.value("error").toString().toStdString();
     }
+    // What the user is told to do names the shell's version.
+    QDBusMessage version =
+        QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get");
+    version << QString("org.gnome.Shell") << QString("ShellVersion");
+    const QDBusMessage answer = bus.call(version, QDBus::Block, CALL_TIMEOUT_MS);
+    if (answer.type() == QDBusMessage::ReplyMessage && answer.signature() == "v")
+        facts.shellVersion = qdbus_cast<QDBusVariant>(answer.arguments().at(0)).variant().toString().toStdString();
+    // Where GNOME Shell looks for extensions: the user's data folder, then the system's.
+    facts.extensionInstalled =
+        !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                QString("gnome-shell/extensions/%1/metadata.json").arg(EXTENSION_UUID))
+             .isEmpty();
     return facts;
 }
 

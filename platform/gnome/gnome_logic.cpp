@@ -18,30 +18,91 @@ SessionKind ChooseSessionKind(const SessionFacts& facts) noexcept {
             return SessionKind::GnomeNoExtension;
         case EXTENSION_DISABLED:
         case EXTENSION_INITIALIZED:
+        // On its way in or out: the window waits for it as for an enable.
+        case EXTENSION_DEACTIVATING:
+        case EXTENSION_ACTIVATING:
             return SessionKind::GnomeNotEnabled;
+        case EXTENSION_OUT_OF_DATE:
+            return SessionKind::GnomeOutOfDate;
         default:
             // Enabled but not on the bus is an extension that failed.
             return SessionKind::GnomeBroken;
     }
 }
 
-std::string SessionMessage(SessionKind kind, int extensionState) {
+namespace {
+
+// "GNOME Shell 48" from "48.7"; "GNOME Shell" when it did not say.
+std::string ShellName(const SessionFacts& facts) {
+    const std::string major = facts.shellVersion.substr(0, facts.shellVersion.find('.'));
+    return major.empty() ? "GNOME Shell" : "GNOME Shell " + major;
+}
+
+// What mends an extension that GNOME Shell has not got, or has for another
+// version: the one made for this shell, which a running shell on Wayland
+// reads only at the next login.
+std::string InstallStep(const SessionFacts& facts) {
+    return "the quellin package made for your system's release, or Quellin's extension for " + ShellName(facts) +
+           " from extensions.gnome.org, then log out and in again";
+}
+
+}  // namespace
+
+std::string SessionMessage(SessionKind kind, const SessionFacts& facts) {
     const std::string uuid = EXTENSION_UUID;
     switch (kind) {
         case SessionKind::OtherWayland:
             return "this Wayland session is not GNOME's, and under Wayland only GNOME Shell (with Quellin's "
                    "extension) lets Quellin see and move the pointer";
         case SessionKind::GnomeNoExtension:
-            return "GNOME Shell has no extension " + uuid +
-                   ": install Quellin's package, log out and in again, then run gnome-extensions enable " + uuid;
+            if (facts.extensionInstalled)
+                return "GNOME Shell has not read the extension " + uuid +
+                       " installed since this login: log out and in again";
+            return "GNOME Shell has no extension " + uuid + ": install " + InstallStep(facts);
         case SessionKind::GnomeNotEnabled:
             return "the GNOME Shell extension " + uuid + " is not enabled; enable it with: gnome-extensions enable " +
                    uuid;
-        case SessionKind::GnomeBroken:
-            return "the GNOME Shell extension " + uuid + " cannot run here (its state is " +
-                   std::to_string(extensionState) + "; gnome-extensions info " + uuid + " says why)";
+        case SessionKind::GnomeOutOfDate:
+            return "the GNOME Shell extension " + uuid + " installed here is not made for " + ShellName(facts) +
+                   ": install " + InstallStep(facts);
+        case SessionKind::GnomeBroken: {
+            std::string why =
+                facts.extensionError.empty() ? "state " + std::to_string(facts.extensionState) : facts.extensionError;
+            for (char& c : why)
+                if (c == '\n' || c == '\r') c = ' ';
+            return "the GNOME Shell extension " + uuid + " failed in " + ShellName(facts) + " (" + why + "): install " +
+                   InstallStep(facts);
+        }
         case SessionKind::X11:
         case SessionKind::Gnome:
+            break;
+    }
+    return {};
+}
+
+SessionNotice SessionNoticeFor(SessionKind kind, const SessionFacts& facts) {
+    const std::string uuid = EXTENSION_UUID;
+    const std::string summary = "Quellin needs its GNOME Shell extension";
+    const std::string step = "Install " + InstallStep(facts) + ".";
+    switch (kind) {
+        case SessionKind::GnomeNoExtension:
+            if (facts.extensionInstalled)
+                return {summary,
+                        "GNOME Shell has not read it yet, since it was installed after you logged in. "
+                        "Log out and in again."};
+            return {summary, ShellName(facts) + " does not have it. " + step};
+        case SessionKind::GnomeNotEnabled:
+            return {summary, "Enable it in Extensions, or run: gnome-extensions enable " + uuid +
+                                 ". Until then its hotkeys and edges do nothing."};
+        case SessionKind::GnomeOutOfDate:
+            return {summary, "The one installed is not made for " + ShellName(facts) + ". " + step};
+        case SessionKind::GnomeBroken:
+            return {summary, "It failed in " + ShellName(facts) +
+                                 (facts.extensionError.empty() ? std::string(".") : ": " + facts.extensionError) + " " +
+                                 step};
+        case SessionKind::X11:
+        case SessionKind::Gnome:
+        case SessionKind::OtherWayland:
             break;
     }
     return {};

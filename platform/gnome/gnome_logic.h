@@ -19,24 +19,34 @@ inline constexpr char SHELL_PATH[] = "/io/github/quellin/Shell";
 inline constexpr char SHELL_INTERFACE[] = "io.github.quellin.Shell";
 inline constexpr char PROGRAM_SERVICE[] = "io.github.quellin.Quellin";
 
-// What GNOME Shell's extension manager says of an extension (its "state").
+// What GNOME Shell's extension manager says of an extension (its "state"),
+// the same numbers in GNOME Shell 43 to 50 (45 renamed ENABLED and DISABLED
+// ACTIVE and INACTIVE and added the two passing states).
 inline constexpr int EXTENSION_ENABLED = 1;
 inline constexpr int EXTENSION_DISABLED = 2;
+inline constexpr int EXTENSION_ERROR = 3;
+inline constexpr int EXTENSION_OUT_OF_DATE = 4;
 inline constexpr int EXTENSION_INITIALIZED = 6;
+inline constexpr int EXTENSION_DEACTIVATING = 7;
+inline constexpr int EXTENSION_ACTIVATING = 8;
 
 struct SessionFacts {
-    bool wayland = false;         // WAYLAND_DISPLAY is set, or XDG_SESSION_TYPE is "wayland"
-    bool gnomeShell = false;      // org.gnome.Shell is on the session bus
-    bool extensionOnBus = false;  // the extension's name is on the session bus
-    int extensionState = 0;       // 0: GNOME Shell knows no such extension
+    bool wayland = false;             // WAYLAND_DISPLAY is set, or XDG_SESSION_TYPE is "wayland"
+    bool gnomeShell = false;          // org.gnome.Shell is on the session bus
+    bool extensionOnBus = false;      // the extension's name is on the session bus
+    int extensionState = 0;           // 0: GNOME Shell knows no such extension
+    std::string shellVersion;         // GNOME Shell's, "48.7"; empty when it did not say
+    std::string extensionError;       // why the extension failed, as the shell says it
+    bool extensionInstalled = false;  // its folder is where GNOME Shell looks for extensions
 };
 
 enum class SessionKind {
     X11,               // no Wayland: the X11 platform, as on any X desktop
     Gnome,             // GNOME Shell with the extension running
-    GnomeNotEnabled,   // installed, not enabled: say how, keep the window, wait for it
-    GnomeNoExtension,  // GNOME Shell does not have it: one line, exit 1
-    GnomeBroken,       // it is there but cannot run (an error, another shell version): one line, exit 1
+    GnomeNotEnabled,   // installed, not enabled (or on its way): say how, keep the window, wait for it
+    GnomeNoExtension,  // GNOME Shell does not have it: told, exit 1
+    GnomeOutOfDate,    // installed for another GNOME Shell version: told, exit 1
+    GnomeBroken,       // it is there but failed: told, exit 1
     OtherWayland,      // a Wayland compositor that is not GNOME Shell: one line, exit 1
 };
 
@@ -44,8 +54,17 @@ bool IsWayland(const char* waylandDisplay, const char* sessionType) noexcept;
 SessionKind ChooseSessionKind(const SessionFacts& facts) noexcept;
 
 // What the user reads on stderr for a session that is not served as it is,
-// without the program's name; empty for X11 and Gnome.
-std::string SessionMessage(SessionKind kind, int extensionState);
+// without the program's name: what is wrong and the one step that mends it;
+// empty for X11 and Gnome.
+std::string SessionMessage(SessionKind kind, const SessionFacts& facts);
+
+// The same as a desktop notification, for a user who never sees stderr;
+// empty for X11, Gnome and OtherWayland (no GNOME Shell to show it).
+struct SessionNotice {
+    std::string summary;
+    std::string body;
+};
+SessionNotice SessionNoticeFor(SessionKind kind, const SessionFacts& facts);
 
 // Monitors as a shell lays them out: each at least a pixel in size, and
 // all within a billion pixels of the origin, so that no sum of a position

@@ -12,6 +12,19 @@
 namespace quellin::gnome {
 namespace {
 
+SessionFacts Facts(bool wayland, bool gnomeShell, bool onBus, int state, std::string version = "",
+                   std::string error = "", bool installed = false) {
+    SessionFacts facts;
+    facts.wayland = wayland;
+    facts.gnomeShell = gnomeShell;
+    facts.extensionOnBus = onBus;
+    facts.extensionState = state;
+    facts.shellVersion = std::move(version);
+    facts.extensionError = std::move(error);
+    facts.extensionInstalled = installed;
+    return facts;
+}
+
 struct SessionCase {
     const char* name;
     SessionFacts facts;
@@ -20,17 +33,20 @@ struct SessionCase {
 
 TEST(ChooseSessionKind, GnomeWithItsExtensionElseOneLineElseX11) {
     const SessionCase cases[] = {
-        {"x11_desktop", {false, false, false, 0}, SessionKind::X11},
-        {"gnome_on_x11", {false, true, true, EXTENSION_ENABLED}, SessionKind::X11},
-        {"wayland_not_gnome", {true, false, false, 0}, SessionKind::OtherWayland},
-        {"gnome_with_the_extension", {true, true, true, EXTENSION_ENABLED}, SessionKind::Gnome},
-        {"on_the_bus_whatever_the_state_says", {true, true, true, 0}, SessionKind::Gnome},
-        {"gnome_without_it", {true, true, false, 0}, SessionKind::GnomeNoExtension},
-        {"installed_disabled", {true, true, false, EXTENSION_DISABLED}, SessionKind::GnomeNotEnabled},
-        {"installed_never_enabled", {true, true, false, EXTENSION_INITIALIZED}, SessionKind::GnomeNotEnabled},
-        {"enabled_but_not_on_the_bus", {true, true, false, EXTENSION_ENABLED}, SessionKind::GnomeBroken},
-        {"error", {true, true, false, 3}, SessionKind::GnomeBroken},
-        {"out_of_date", {true, true, false, 4}, SessionKind::GnomeBroken},
+        {"x11_desktop", Facts(false, false, false, 0), SessionKind::X11},
+        {"gnome_on_x11", Facts(false, true, true, EXTENSION_ENABLED), SessionKind::X11},
+        {"wayland_not_gnome", Facts(true, false, false, 0), SessionKind::OtherWayland},
+        {"gnome_with_the_extension", Facts(true, true, true, EXTENSION_ENABLED), SessionKind::Gnome},
+        {"on_the_bus_whatever_the_state_says", Facts(true, true, true, 0), SessionKind::Gnome},
+        {"gnome_without_it", Facts(true, true, false, 0), SessionKind::GnomeNoExtension},
+        {"installed_disabled", Facts(true, true, false, EXTENSION_DISABLED), SessionKind::GnomeNotEnabled},
+        {"installed_never_enabled", Facts(true, true, false, EXTENSION_INITIALIZED), SessionKind::GnomeNotEnabled},
+        {"enabled_but_not_on_the_bus", Facts(true, true, false, EXTENSION_ENABLED), SessionKind::GnomeBroken},
+        {"error", Facts(true, true, false, 3), SessionKind::GnomeBroken},
+        {"out_of_date", Facts(true, true, false, EXTENSION_OUT_OF_DATE), SessionKind::GnomeOutOfDate},
+        {"being_enabled", Facts(true, true, false, EXTENSION_ACTIVATING), SessionKind::GnomeNotEnabled},
+        {"being_disabled", Facts(true, true, false, EXTENSION_DEACTIVATING), SessionKind::GnomeNotEnabled},
+        {"uninstalled", Facts(true, true, false, 99), SessionKind::GnomeBroken},
     };
     for (const SessionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,18 +64,64 @@ TEST(IsWayland, EitherVariableSaysSo) {
     EXPECT_TRUE(IsWayland("", "wayland"));
 }
 
-TEST(SessionMessage, OneLineSayingWhatToDo) {
+// What the user reads, on stderr and in the notification: what is wrong and
+// the one step that mends it for the shell's version, one line each.
+TEST(SessionMessage, WhatIsWrongAndTheStepThatMendsIt) {
     const std::string enable = std::string("gnome-extensions enable ") + EXTENSION_UUID;
-    for (SessionKind s : {SessionKind::GnomeNoExtension, SessionKind::GnomeNotEnabled}) {
-        const std::string m = SessionMessage(s, 0);
-        EXPECT_NE(m.find(enable), std::string::npos) << m;
-        EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    const std::string relogin = "log out and in again";
+    struct Case {
+        const char* name;
+        SessionKind kind;
+        SessionFacts facts;
+        std::vector<std::string> line;    // all in the line on stderr
+        std::vector<std::string> notice;  // all in the notification's text
+    };
+    const Case cases[] = {
+        {"not_installed",
+         SessionKind::GnomeNoExtension,
+         Facts(true, true, false, 0, "48.7"),
+         {"has no extension", "install the quellin package", "GNOME Shell 48 from extensions.gnome.org", relogin},
+         {"GNOME Shell 48 does not have it", "Install the quellin package", relogin}},
+        {"installed_since_login",
+         SessionKind::GnomeNoExtension,
+         Facts(true, true, false, 0, "43.9", "", true),
+         {"has not read", relogin},
+         {"Log out and in again"}},
+        {"not_enabled",
+         SessionKind::GnomeNotEnabled,
+         Facts(true, true, false, EXTENSION_DISABLED, "48.7"),
+         {"not enabled", enable},
+         {enable}},
+        {"out_of_date",
+         SessionKind::GnomeOutOfDate,
+         Facts(true, true, false, EXTENSION_OUT_OF_DATE, "50.5", "", true),
+         {"not made for GNOME Shell 50", "install the quellin package", "for GNOME Shell 50", relogin},
+         {"not made for GNOME Shell 50", "Install"}},
+        {"error_with_the_shells_words",
+         SessionKind::GnomeBroken,
+         Facts(true, true, false, EXTENSION_ERROR, "48.7", "SyntaxError: import\ndeclarations", true),
+         {"failed in GNOME Shell 48", "SyntaxError: import declarations", "install the quellin package"},
+         {"SyntaxError", "Install the quellin package"}},
+        {"enabled_but_silent",
+         SessionKind::GnomeBroken,
+         Facts(true, true, false, EXTENSION_ENABLED, ""),
+         {"failed in GNOME Shell (state 1)", "install"},
+         {"It failed in GNOME Shell.", "Install"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = SessionMessage(c.kind, c.facts);
+        const SessionNotice notice = SessionNoticeFor(c.kind, c.facts);
+        for (const std::string& part : c.line) EXPECT_NE(line.find(part), std::string::npos) << line;
+        for (const std::string& part : c.notice) EXPECT_NE(notice.body.find(part), std::string::npos) << notice.body;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_EQ(notice.summary, "Quellin needs its GNOME Shell extension");
     }
-    EXPECT_NE(SessionMessage(SessionKind::GnomeNoExtension, 0).find("install"), std::string::npos);
-    EXPECT_NE(SessionMessage(SessionKind::GnomeBroken, 4).find("state is 4"), std::string::npos);
-    EXPECT_NE(SessionMessage(SessionKind::OtherWayland, 0).find("not GNOME"), std::string::npos);
-    EXPECT_EQ(SessionMessage(SessionKind::X11, 0), "");
-    EXPECT_EQ(SessionMessage(SessionKind::Gnome, 0), "");
+    EXPECT_NE(SessionMessage(SessionKind::OtherWayland, SessionFacts{}).find("not GNOME"), std::string::npos);
+    for (SessionKind quiet : {SessionKind::X11, SessionKind::Gnome, SessionKind::OtherWayland})
+        EXPECT_EQ(SessionNoticeFor(quiet, SessionFacts{}).summary, "");
+    EXPECT_EQ(SessionMessage(SessionKind::X11, SessionFacts{}), "");
+    EXPECT_EQ(SessionMessage(SessionKind::Gnome, SessionFacts{}), "");
 }
 
 TEST(PrimaryMonitor, TheOneAtTheIndexElseAnEmptyScreen) {

@@ -1,25 +1,28 @@
-// Quellin's platform inside GNOME Shell. Under Wayland only the compositor
-// sees and moves the pointer, so the program asks this extension over the
-// session bus: the monitors, the pointer, a warp, and two key grabs. It is
-// told, not polled: an Edge signal when the pointer is on or pushed against
-// an edge pixel of the primary monitor (the cursor tracker reports every
-// motion, also a push that the screen's edge stops), a Hotkey signal for a
-// grabbed combination. All of it exists only while the program holds its
-// bus name and has asked for it; when the program goes, so does everything.
-/* exported init */
-const {Clutter, Gio, GLib, Meta, Shell} = imports.gi;
-const ExtensionUtils = imports.misc.extensionUtils;
-const Main = imports.ui.main;
-
+// Quellin's platform inside GNOME Shell, the same on every shell version: an
+// entry file (entry_legacy.js for GNOME Shell 43, entry_module.js for 45 and
+// later) brings the shell's modules into scope as Clutter, Gio, GLib, Meta,
+// Shell and Main, and the build joins it to this file as the extension's
+// extension.js. So this file has no import of its own, neither a legacy one
+// nor an ES module's.
+//
+// Under Wayland only the compositor sees and moves the pointer, so the
+// program asks this extension over the session bus: the monitors, a warp,
+// and two key grabs. It is told, not polled: an Edge signal when the pointer
+// is on or pushed against an edge pixel of the primary monitor (the cursor
+// tracker reports every motion, also a push that the screen's edge stops),
+// a Hotkey signal for a grabbed combination. All of it exists only while the
+// program holds its bus name and has asked for it; when the program goes,
+// so does everything, and nobody else may ask for any of it.
 const BUS_NAME = 'io.github.quellin.Shell';
 const OBJECT_PATH = '/io/github/quellin/Shell';
 const INTERFACE = 'io.github.quellin.Shell';
 const PROGRAM = 'io.github.quellin.Quellin';
 const HOTKEY_MODES = Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP;
 
-// The interface, written once for both sides, beside this file.
-function interfaceXml() {
-    const file = ExtensionUtils.getCurrentExtension().dir.get_child(`${INTERFACE}.xml`);
+// The interface, written once for both sides, beside this file in the
+// extension's folder (dir, a Gio.File).
+function interfaceXml(dir) {
+    const file = dir.get_child(`${INTERFACE}.xml`);
     const [, contents] = file.load_contents(null);
     return new TextDecoder().decode(contents);
 }
@@ -95,7 +98,9 @@ class Client {
 
     warp(x, y) {
         this._last = null;
-        Clutter.get_default_backend().get_default_seat().warp_pointer(x, y);
+        // The stage's own backend from GNOME Shell 45 on; Clutter's default before.
+        const backend = global.stage.context?.get_backend?.() ?? Clutter.get_default_backend();
+        backend.get_default_seat().warp_pointer(x, y);
     }
 
     // Each motion costs one pointer reading and a few comparisons: the
@@ -107,7 +112,8 @@ class Client {
             return;
         const [list, primary] = monitors();
         this._primary = list[primary] ?? null;
-        this._tracker = Meta.CursorTracker.get_for_display(global.display);
+        // The backend's from GNOME Shell 44 on; the display's before.
+        this._tracker = global.backend?.get_cursor_tracker?.() ?? Meta.CursorTracker.get_for_display(global.display);
         this._trackerId = this._tracker.connect('position-invalidated', guard(() => {
             const [x, y] = global.get_pointer();
             this.edge(x, y);
@@ -160,9 +166,9 @@ class Client {
 }
 
 class Service {
-    constructor() {
+    constructor(dir) {
         this.client = null;
-        this._object = Gio.DBusExportedObject.wrapJSObject(interfaceXml(), this);
+        this._object = Gio.DBusExportedObject.wrapJSObject(interfaceXml(dir), this);
         this._object.export(Gio.DBus.session, OBJECT_PATH);
         this._signals = [
             [Main.layoutManager, Main.layoutManager.connect('monitors-changed', guard(() => this._monitorsChanged()))],
@@ -194,13 +200,15 @@ class Service {
             this.client.watch(true);
     }
 
-    // Each method answers an error, never throws; all but the two readings
-    // are the program's alone.
-    _method(name, invocation, ownOnly, fn) {
+    // Each method answers an error, never throws, and answers only the
+    // connection that holds the program's name: the monitors and the pointer
+    // are the program's to know and to move, as Wayland keeps them from any
+    // other client. Anyone else is refused before anything is read or done.
+    _method(name, invocation, fn) {
         try {
-            if (ownOnly && (!this.client || invocation.get_sender() !== this.client.name)) {
-                invocation.return_dbus_error(`${INTERFACE}.Error.NotProgram`,
-                    `${name} is for the program that owns ${PROGRAM}`);
+            if (!this.client || invocation.get_sender() !== this.client.name) {
+                invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
+                    `${name} is only for the program that owns ${PROGRAM}`);
                 return;
             }
             invocation.return_value(fn());
@@ -211,32 +219,25 @@ class Service {
     }
 
     GetMonitorsAsync(params, invocation) {
-        this._method('GetMonitors', invocation, false, () => new GLib.Variant('(a(iiii)i)', monitors()));
-    }
-
-    GetPointerAsync(params, invocation) {
-        this._method('GetPointer', invocation, false, () => {
-            const [x, y] = global.get_pointer();
-            return new GLib.Variant('(ii)', [x, y]);
-        });
+        this._method('GetMonitors', invocation, () => new GLib.Variant('(a(iiii)i)', monitors()));
     }
 
     WarpAsync([x, y], invocation) {
-        this._method('Warp', invocation, true, () => {
+        this._method('Warp', invocation, () => {
             this.client.warp(x, y);
             return null;
         });
     }
 
     WatchAsync([on], invocation) {
-        this._method('Watch', invocation, true, () => {
+        this._method('Watch', invocation, () => {
             this.client.watch(on);
             return null;
         });
     }
 
     GrabHotkeysAsync([accelerators], invocation) {
-        this._method('GrabHotkeys', invocation, true, () => new GLib.Variant('(ab)', [this.client.grab(accelerators)]));
+        this._method('GrabHotkeys', invocation, () => new GLib.Variant('(ab)', [this.client.grab(accelerators)]));
     }
 
     // Each step on its own, so that one that fails leaves none of the
@@ -251,17 +252,19 @@ class Service {
     }
 }
 
-class Extension {
+// What either entry's extension object does; dir is the extension's folder.
+class Quellin {
+    constructor(dir) {
+        this._dir = dir;
+        this._service = null;
+    }
+
     enable() {
-        this._service = new Service();
+        this._service = new Service(this._dir);
     }
 
     disable() {
         this._service?.destroy();
         this._service = null;
     }
-}
-
-function init() {
-    return new Extension();
 }
