@@ -66,7 +66,13 @@ def test_two_monitors(two, quellin):
     try:
         relayout(desktop, 1, 1)
         wait_for_value(desktop.pointer, (801, 300), 5, "the pointer resting on the new primary's right edge wraps")
-        assert FakeProgram(desktop).call("GetMonitors") == ([(0, 0, 800, 600), (800, 0, 640, 480)], 1)
+        # The layout the extension gave the program shows in where it wraps
+        # next; another client may not read it.
+        other = FakeProgram(desktop)
+        try:
+            assert other.call("GetMonitors")[:2] == ("error", "org.freedesktop.DBus.Error.AccessDenied")
+        finally:
+            other.close()
         desktop.primary = desktop.monitors()[0]
         for start, motion, then in [((1430, 200), (9, 0), (801, 200)), ((1000, 1), (0, -5), (1000, 478)),
                                     ((1000, 470), (0, 9), (1000, 1))]:
@@ -105,7 +111,13 @@ def test_a_scaled_monitor(procs, linux_build, quellin, layout, scale):
                        "the monitor in the stage's pixels")
         desktop.primary = desktop.monitors()[0]
         w, h = expected
-        assert FakeProgram(desktop).call("GetMonitors") == ([(0, 0, w, h)], 0)
+        # Read as the program reads it: only the holder of its name may.
+        reader = FakeProgram(desktop)
+        try:
+            reader.own()
+            assert reader.call("GetMonitors") == ([(0, 0, w, h)], 0), "the extension speaks the stage's pixels"
+        finally:
+            reader.close()
         # In the monitor's own pixels the shell scales relative motion by its scale.
         desktop.hands.unit = 1.0 if logical else applied
         program = quellin(desktop)

@@ -77,19 +77,37 @@ def test_the_hands_land_exactly_and_the_screen_holds_the_pointer(shell):
     assert shell.free(CTRL_F1) == (True,), "Ctrl+F1 free with no program"
 
 
-def test_anyone_reads_the_monitors_and_only_the_program_watches_or_grabs(shell):
+# Every method the extension exports, with arguments of its signature.
+METHODS = [("GetMonitors", "()"), ("Warp", "(5, 5)"), ("Watch", "(true,)"), ("GrabHotkeys", '(["<Control>F1"],)')]
+DENIED = "org.freedesktop.DBus.Error.AccessDenied"
+
+
+def refused_everything(caller, shell, what):
+    """Each method answers that caller AccessDenied, and nothing changes:
+    the pointer stays, no key is grabbed."""
+    before = shell.pointer()
+    for method, args in METHODS:
+        answer = caller.call(method, args)
+        assert answer[:2] == ("error", DENIED), f"{what}: {method} answered {answer}"
+    assert shell.pointer() == before, f"{what}: a refused Warp moved the pointer"
+    assert shell.free(CTRL_F1, CTRL_F2) == (True, True), f"{what}: a refused GrabHotkeys grabbed"
+
+
+def test_only_the_program_may_use_the_extension(shell):
     assert shell.extension_state() == 1
     other = FakeProgram(shell)
     try:
-        assert other.call("GetMonitors") == ([(0, 0, 1024, 768)], 0)
-        assert "NotProgram" in other.call("Watch", "(true,)")[1]
-        assert "NotProgram" in other.call("GrabHotkeys", '(["<Control>F1"],)')[1]
+        refused_everything(other, shell, "no program running")
+        assert other.call("GetPointer")[:2] == ("error", "org.freedesktop.DBus.Error.UnknownMethod"), \
+            "the pointer is nobody's to read"
         other.own()
-        assert shell.free(CTRL_F1, CTRL_F2) == (True, True), "grabbed on connecting"
-        # Another client may read, but not warp.
+        assert other.call("GetMonitors") == ([(0, 0, 1024, 768)], 0), "the program reads the monitors"
+        assert shell.free(CTRL_F1, CTRL_F2) == (True, True), "nothing grabbed before the program asks"
         third = FakeProgram(shell)
-        assert "NotProgram" in third.call("Warp", "(5, 5)")[1]
-        third.close()
+        try:
+            refused_everything(third, shell, "another connection while the program runs")
+        finally:
+            third.close()
     finally:
         other.close()
 

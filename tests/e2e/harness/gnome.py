@@ -23,7 +23,14 @@ from .wait import Timeout, wait_for_value, wait_until
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 PROBE_DIR = os.path.join(ROOT, "tests", "e2e", "gnome", "probe")
-EXTENSION_DIR = os.path.join(ROOT, "gnome")
+
+
+def extension_dir(build):
+    """The extension as the build made it for this machine's GNOME Shell:
+    gnome/legacy for 43, gnome/module for 45 and later."""
+    version = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout.split()[-1]
+    variant = "legacy" if int(version.split(".")[0]) < 45 else "module"
+    return os.path.join(build, "gnome", variant)
 UUID = "quellin@quellin.github.io"
 PROBE_UUID = "quellin-probe@tests.quellin.github.io"
 
@@ -122,7 +129,7 @@ class GnomeShell:
     installed in it), its system bus, its session bus and the shell with
     XWayland, all started through procs."""
 
-    def __init__(self, procs, sizes=("1024x768",), enabled=(UUID,), installed=(EXTENSION_DIR,), logical=False):
+    def __init__(self, procs, sizes=("1024x768",), enabled=(UUID,), installed=(), logical=False):
         self.procs = procs
         self.base = tempfile.mkdtemp(prefix="quellin-gnome.")
         self.home = os.path.join(self.base, "home")
@@ -386,10 +393,12 @@ class GnomeDesktop(Desktop):
                    "the other program's window focused")
         return other
 
-    def __init__(self, procs, build, sizes=("1024x768",), enabled=(UUID,), installed=(EXTENSION_DIR,),
+    def __init__(self, procs, build, sizes=("1024x768",), enabled=(UUID,), installed=None,
                  logical=False):
         self.procs = procs
         self.build = build
+        if installed is None:
+            installed = (extension_dir(build),)
         self.shell = GnomeShell(procs, sizes, enabled, installed, logical)
         self._connect()
 
