@@ -81,8 +81,8 @@ check "AppStream: describes both hotkeys" "2" "$(grep -cE '<li>Ctrl\+F[12]' "$me
 check "man page names both hotkeys" "2" "$(zcat "$root/usr/share/man/man1/quellin.1.gz" | grep -cE '^\.B Ctrl\+F[12]$')"
 check "man page says how to enable the GNOME extension" "1" \
     "$(zcat "$root/usr/share/man/man1/quellin.1.gz" | grep -c 'gnome-extensions enable quellin@quellin.github.io')"
-check "the packaged extension is the one in gnome/, for GNOME Shell 43" "1 43" \
-    "$(cmp -s "$root/$ext/extension.js" gnome/extension.js && echo 1) \
+check "the packaged extension is Debian 12's variant (GNOME Shell 43) as the build joined it" "1 43" \
+    "$(cmp -s "$root/$ext/extension.js" build/linux/gnome/legacy/extension.js && echo 1) \
 $(python3 -c 'import json, sys; print(*json.load(open(sys.argv[1]))["shell-version"])' "$root/$ext/metadata.json")"
 check "the binary is stripped" "0" "$(readelf -S "$root/usr/bin/quellin" | grep -c '\.symtab\|\.debug')"
 apt-get install -s "./$deb" >"$WORK/apt.txt" 2>&1
