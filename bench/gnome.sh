@@ -33,7 +33,10 @@ cleanup() {
 trap cleanup EXIT
 
 quellin_gnome_home
-quellin_gnome_install gnome
+# The variant the build joined for this machine's GNOME Shell.
+variant=legacy
+[ "$(gnome-shell --version | sed -E 's/[^0-9]*([0-9]+).*/\1/')" -ge 45 ] && variant=module
+quellin_gnome_install "$QUELLIN_ROOT/build/linux/gnome/$variant"
 quellin_gnome_shell "${W}x$H" "$UUID" || exit 1
 shell=$QUELLIN_SHELL_PID
 coproc DRIVER { exec /usr/bin/python3 tests/e2e/gnome/driver.py 2>>"$WORK/driver.err"; }
