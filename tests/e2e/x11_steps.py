@@ -14,7 +14,7 @@ from harness import cost as cost_mod
 from harness.behaviour import set_switches
 from harness.desktop import Rect
 from harness.wait import wait_for_value, wait_until
-from harness.x11 import XServer, run_x, set_monitors
+from harness.x11 import XServer, open_display, run_x, set_monitors
 
 SETTLE = 5.0
 PROXY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "randr_proxy.py")
@@ -186,8 +186,7 @@ class ProxiedServer:
     def __init__(self, procs, size, versions, args=()):
         self.real = XServer(procs, size, args)
         self.size = self.real.size
-        from Xlib import display as xdisplay
-        probe = xdisplay.Display(self.real.display)
+        probe = open_display(self.real.display)
         argv = [sys.executable, PROXY, self.real.display.lstrip(":")]
         for name, version in versions.items():
             argv += [self.OPTIONS[name], str(probe.query_extension(name).major_opcode), version]

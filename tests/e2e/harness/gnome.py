@@ -14,12 +14,13 @@ import subprocess
 import tempfile
 
 from gi.repository import Gio, GLib
-from Xlib import X, display as xdisplay, error as xerror
+from Xlib import X, error as xerror
 from Xlib.ext import xinput
 
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .program import Program
 from .wait import Timeout, wait_for_value, wait_until
+from .x11 import open_display
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 PROBE_DIR = os.path.join(ROOT, "tests", "e2e", "gnome", "probe")
@@ -662,7 +663,7 @@ class GnomeDesktop(Desktop):
         saved = os.environ.get("XAUTHORITY")
         os.environ["XAUTHORITY"] = self.shell.env_vars["XAUTHORITY"]
         try:
-            return xdisplay.Display(self.shell.env_vars["DISPLAY"])
+            return open_display(self.shell.env_vars["DISPLAY"])
         finally:
             if saved is None:
                 os.environ.pop("XAUTHORITY", None)
