@@ -11,6 +11,10 @@ SECONDS = 3
 # A 10 ms poll makes some 300 wake-ups in 3 s; a still program none or one.
 IDLE_SWITCHES = 2
 POLL_SWITCHES = 150
+# With the mouse moving, the switches off: what is left of the motion's
+# handling may wake it a few times (under load, up to 5 seen); a poll left
+# running makes some 600.
+MOVING_OFF_SWITCHES = 30
 
 
 @pytest.fixture(autouse=True)
@@ -74,5 +78,5 @@ def test_switched_off_while_the_pointer_moves_nothing_runs(desktop, quellin, key
         step(n)
     await_boxes(desktop, program, (False, False), "both off")
     ticks, switches = cost(desktop.cost_pids(program), SECONDS, step)
-    assert switches <= IDLE_SWITCHES, f"{switches} wake-ups in {SECONDS} s with both off and the mouse moving"
+    assert switches <= MOVING_OFF_SWITCHES, f"{switches} wake-ups in {SECONDS} s with both off and the mouse moving"
     assert usage(desktop.cost_pids(program)) is not None
