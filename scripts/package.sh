@@ -2,6 +2,12 @@
 # Builds the packages users install.
 #   scripts/package.sh deb [BUILD_DIR]       the Linux edition's .deb, from the
 #                                            linux preset (default build/linux)
+#   scripts/package.sh deb trixie [BUILD_DIR]
+#                                            the same for Debian 13, built and
+#                                            packaged inside a Debian 13 root
+#                                            (scripts/debian.sh), so that its
+#                                            Depends are Debian 13's names
+#                                            (default build/trixie)
 #   scripts/package.sh windows [BUILD_DIR]   Quellin-1.1-win64.zip and SHA256SUMS in
 #                                            build/release, from a MinSizeRel
 #                                            cross build (default build/windows)
@@ -9,12 +15,29 @@
 # same checkout gives the same bytes.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/debian.sh"
 cd "$QUELLIN_ROOT"
 quellin_deps
 version=$(sed -nE 's/^project\(Quellin VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 
+# deb_in_root SUITE BUILD_DIR: the .deb of the Linux edition made inside a
+# fresh root of that Debian, whose compiler, Qt and dpkg-shlibdeps it takes.
+deb_in_root() {
+    local suite=$1 build=$2 root
+    root=$(quellin_debian_root "$suite" "package-$suite" $(quellin_debian_packages "$suite" build)) || exit 1
+    quellin_debian_run "$root" /bin/sh -c '
+        cmake --preset linux -B "$1" >/dev/null &&
+            cmake --build "$1" --target quellin quellin_docs -j2 >/dev/null &&
+            cd "$1" && cpack -G DEB >/dev/null' sh "$build" </dev/null || exit 1
+    echo "$build/quellin_${version}_$(dpkg --print-architecture).deb"
+}
+
 case "${1:-}" in
 deb)
+    if [ "${2:-}" = trixie ]; then
+        deb_in_root trixie "${3:-build/trixie}"
+        exit 0
+    fi
     build=${2:-build/linux}
     cmake --preset linux -B "$build" >/dev/null
     cmake --build "$build" --target quellin quellin_docs -j2 >/dev/null
@@ -56,7 +79,7 @@ EOF
     echo "$archive"
     ;;
 *)
-    echo "usage: scripts/package.sh deb|windows [BUILD_DIR]" >&2
+    echo "usage: scripts/package.sh deb [trixie]|windows [BUILD_DIR]" >&2
     exit 2
     ;;
 esac
