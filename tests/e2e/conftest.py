@@ -20,6 +20,7 @@ DESKTOP_KINDS = {
     "x11": "the Linux edition on an X server (Xvfb, openbox)",
     "gnome": "the Linux edition in a headless GNOME Shell on Wayland",
     "wine": "the Windows program under Wine on Xvfb",
+    "kde": "the Linux edition in a headless KWin (Plasma 6) on Wayland",
 }
 
 
