@@ -115,7 +115,7 @@ def pytest_sessionfinish(session, exitstatus):
         session.exitstatus = 1
 
 
-pytest_plugins = ["fixtures_x11", "fixtures_desktops"]
+pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_kde"]
 
 
 # The shared tables run on every desktop of this list: (kind, variant).
