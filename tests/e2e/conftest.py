@@ -121,7 +121,7 @@ pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_kde"]
 # The shared tables run on every desktop of this list: (kind, variant).
 # Each kind's module provides the fixture "<kind>_desktop_factory": a
 # function (procs, variant) that starts such a desktop and returns it.
-SHARED_DESKTOPS = [("x11", "801x601"), ("x11", "1024x768")]
+SHARED_DESKTOPS = [("x11", "801x601"), ("x11", "1024x768"), ("kde", "1024x768")]
 
 
 def pytest_generate_tests(metafunc):
