@@ -43,6 +43,8 @@ def test_a_still_pointer_costs_nothing(desktop, quellin, horizontal, vertical):
 def test_the_measurement_sees_a_poll(desktop, quellin):
     """The control: with a direction on and the pointer moving (or, where the
     program polls throughout, still), the same measurement sees the poll."""
+    if "poll" in desktop.unsupported:
+        pytest.skip(desktop.unsupported["poll"])
     program = quellin(desktop)
     set_switches(desktop, program, True, False)
     still_pointer(desktop)

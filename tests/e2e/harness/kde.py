@@ -216,6 +216,7 @@ class KdeDesktop(X11Desktop):
     unsupported = {
         "key repeat": "KWin repeats keys of its own for an EIS keyboard, not set from outside",
         "second copy": "a second copy in one Plasma session ends at start (the bus name is the first's)",
+        "poll": "nothing polls under KWin, also while the pointer moves: the script reports edge pixels alone",
     }
 
     def __init__(self, procs, build, variant="1024x768"):
