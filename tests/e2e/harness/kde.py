@@ -225,9 +225,12 @@ class KdeDesktop(X11Desktop):
         self.session_bus = SessionBus(procs)
         self.kwin = KWin(procs, self.session_bus, variant)
         self.runtime_dir = self.kwin.runtime_dir
+        # Outputs of that logical size side by side; XWayland's clients
+        # scale themselves (Plasma 6's default), so X pixels are the
+        # outputs' own: logical times the scale.
         w, h = self.kwin.size
-        s = self.kwin.scale
-        self.outputs = [Rect(i * round(w / s), 0, round(w / s), round(h / s)) for i in range(self.kwin.outputs)]
+        self.x_scale = self.kwin.scale
+        self.outputs = [Rect(i * w, 0, w, h) for i in range(self.kwin.outputs)]
         self.primary = self.outputs[0]
         self._atoms = {}
         self.wm = None
@@ -311,6 +314,11 @@ class KdeDesktop(X11Desktop):
     def move(self, x, y):
         self.eis.absolute(x, y)
         self.eis.sync()
+        # KWin's edge barrier between outputs holds back a motion across a
+        # border by up to 100 pixels; the same motion again gets there.
+        if len(self.outputs) > 1 and self.pointer() != (round(x), round(y)):
+            self.eis.absolute(x, y)
+            self.eis.sync()
 
     def nudge(self, dx, dy):
         self.eis.relative(dx, dy)
@@ -328,6 +336,12 @@ class KdeDesktop(X11Desktop):
         for code in reversed(self._codes(combo)):
             self.eis.key(code, False)
         self.eis.sync()
+
+    def click(self, x, y):
+        """A left click at that point of X's pixels."""
+        self.move(x / self.x_scale, y / self.x_scale)
+        self.button(True)
+        self.button(False)
 
     def button(self, press, number=1):
         self.eis.button(press)
