@@ -55,6 +55,7 @@ void EisPointer::Close() noexcept {
         device_ = ei_device_unref(device_);
     }
     emulating_ = false;
+    pending_ = false;
     ei_disconnect(ei_);
     ei_ = ei_unref(ei_);
     // KWin forgets the connection once its socket closes; the cookie says so too.
@@ -65,7 +66,12 @@ void EisPointer::Close() noexcept {
 }
 
 void EisPointer::MoveTo(Point to) noexcept {
-    if (!device_ || !emulating_) return;
+    if (!ei_) return;
+    if (!device_ || !emulating_) {
+        pending_ = true;
+        pendingTo_ = to;
+        return;
+    }
     ei_device_pointer_motion_absolute(device_, to.x, to.y);
     ei_device_frame(device_, ei_now(ei_));
 }
@@ -89,6 +95,10 @@ void EisPointer::Dispatch() noexcept {
                 if (ei_event_get_device(event) == device_) {
                     ei_device_start_emulating(device_, ++sequence_);
                     emulating_ = true;
+                    if (pending_) {
+                        pending_ = false;
+                        MoveTo(pendingTo_);
+                    }
                 }
                 break;
             case EI_EVENT_DEVICE_PAUSED:

@@ -31,8 +31,8 @@ public:
     void Close() noexcept;
     bool IsOpen() const noexcept { return ei_ != nullptr; }
 
-    // A warp to that point of KWin's logical pixels; nothing before KWin has
-    // resumed the device.
+    // A warp to that point of KWin's logical pixels; asked before KWin has
+    // resumed the device (right after Open), made once it has.
     void MoveTo(Point to) noexcept;
 
 private:
@@ -43,6 +43,8 @@ private:
     ei_device* device_ = nullptr;
     bool emulating_ = false;
     unsigned sequence_ = 0;
+    bool pending_ = false;
+    Point pendingTo_;
     int cookie_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -219,6 +219,10 @@ class KdeDesktop(X11Desktop):
         "poll": "nothing polls under KWin, also while the pointer moves: the script reports edge pixels alone",
     }
 
+    @property
+    def set_key_repeat(self):
+        raise AttributeError("set_key_repeat: " + self.unsupported["key repeat"])
+
     def __init__(self, procs, build, variant="1024x768"):
         self.procs = procs
         self.build = build
