@@ -16,6 +16,8 @@ QUELLIN_PACKAGES+=(python3-pytest python3-xlib)
 # Wine shows several monitors through Xinerama, whose library it loads at run
 # time and only recommends.
 QUELLIN_PACKAGES+=(libxinerama1)
+# The Debian 13 root of the KDE edition's tests (scripts/debian.sh).
+QUELLIN_PACKAGES+=(zstd iproute2)
 # The GNOME edition's suite: a headless GNOME Shell with XWayland, and gdbus
 # and gsettings to talk to it.
 QUELLIN_PACKAGES+=(gnome-shell mutter xwayland dbus dbus-user-session gir1.2-mutter-11 gnome-shell-common

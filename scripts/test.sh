@@ -39,6 +39,9 @@ PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-bu
 echo "== GNOME edition end-to-end"
 tests/e2e/gnome.sh build/linux
 
+echo "== KDE edition end-to-end, in the pytest harness: a headless KWin 6.3 in a Debian 13 root"
+tests/e2e/kde.sh build/trixie
+
 echo "== Linux edition soak"
 quellin_xvfb 801x601
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/quellin-runtime.XXXXXX) build/linux/tests/linux/linux_soak
