@@ -22,7 +22,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE_NAME = "io.github.quellin.Probe"
 PROBE_PATH = "/io/github/quellin/Probe"
 PROBE_XML = f"""<node><interface name="{PROBE_NAME}">
-<method name="Pointer"><arg type="s" direction="in"/></method></interface></node>"""
+<method name="Pointer"><arg type="s" direction="in"/></method>
+<method name="Shown"><arg type="s" direction="in"/></method></interface></node>"""
 
 # The evdev codes of the keys the tests press.
 KEYCODES = {"ctrl": 29, "shift": 42, "alt": 56, "super": 125, "Num_Lock": 69, "Caps_Lock": 58,
@@ -245,6 +246,7 @@ class KdeDesktop(X11Desktop):
         wait_until(lambda: self._has_name("org.kde.KWin") and self._has_name("org.kde.kglobalaccel"), 30,
                    "KWin on the session bus")
         self._pointer = None
+        self._shown = set()  # the pids of the windows KWin has begun to show
         self._serve_probe()
         # The first X client starts XWayland.
         self.conn = wait_until(self._open_x, 30, "XWayland")
@@ -271,8 +273,12 @@ class KdeDesktop(X11Desktop):
         info = Gio.DBusNodeInfo.new_for_xml(PROBE_XML).interfaces[0]
 
         def called(conn, sender, path, iface, method, params, invocation):
-            x, y = params.unpack()[0].split()
-            self._pointer = (int(float(x)), int(float(y)))
+            text = params.unpack()[0]
+            if method == "Shown":
+                self._shown.add(int(text))
+            else:
+                x, y = text.split()
+                self._pointer = (int(float(x)), int(float(y)))
             invocation.return_value(None)
 
         self.bus.register_object_with_closures2(PROBE_PATH, info, called, None, None) if hasattr(self.bus, "register_object_with_closures2") else self.bus.register_object(PROBE_PATH, info, called, None, None)
@@ -367,6 +373,12 @@ class KdeDesktop(X11Desktop):
         return info.id.get_image(x - g.x, y - g.y, w, h, X.ZPixmap, 0xFFFFFFFF).data
 
     def ready(self, info):
+        """Drawn, and shown by KWin: until KWin shows a window it gives it no
+        input (a click there reaches nothing), though XWayland already has
+        its pixels."""
+        self.pointer()  # the reports sent so far
+        if self.pid_of(info.id) not in self._shown:
+            return False
         try:
             pixel = self._image(info, info.geometry.x + 5, info.geometry.y + 5, 1, 1)
         except xerror.XError:
