@@ -150,6 +150,21 @@ def test_a_killed_copy_leaves_nothing_that_acts(desktop_one, quellin):
     lands(desktop, (0, 300), (-2, 300), "and wraps")
 
 
+def test_the_hot_corner_of_a_stock_plasma(desktop_one, quellin):
+    """KWin pushes a pointer that reaches a held corner back by a pixel, as
+    a stock Plasma does at its top-left corner (Overview): the wrap there
+    still lands where the rule says."""
+    desktop = desktop_one
+    program = quellin(desktop)
+    desktop.move(500, 300)
+    desktop.move(0, 0)
+    assert desktop.pointer() == (1, 1), "the harness's KWin holds the top-left corner"
+    set_switches(desktop, program, True, False)
+    lands(desktop, (0, 0), (-2, 0), "the corner, pushed back, with left-right on")
+    set_switches(desktop, program, False, True)
+    lands(desktop, (0, 0), (0, -2), "and with up-down on")
+
+
 @pytest.fixture(scope="module")
 def desktop_one(module_procs, linux_build):
     from fixtures_kde import kde_desktop

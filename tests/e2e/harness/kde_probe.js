@@ -15,4 +15,10 @@ workspace.windowAdded.connect(function (w) {
         call("Shown", String(w.pid));
     });
 });
+// A stock Plasma's Overview holds the top-left corner (KWin pushes a
+// pointer that reaches it back by a pixel, and acts on a second push); a
+// headless KWin has no Overview, so the harness holds it as Overview would.
+registerScreenEdge(KWin.ElectricTopLeft, function () {
+    return true;
+});
 tell();
