@@ -11,13 +11,14 @@ QUELLIN_PACKAGES=(cmake g++ googletest libgtest-dev libbenchmark-dev g++-mingw-w
 # service (Debian's python3 with its D-Bus and GLib bindings), fonts' lists;
 # and for the packages, AppStream's validator and a clean Debian root.
 QUELLIN_PACKAGES+=(dbus-daemon python3-dbus python3-gi fontconfig appstream mmdebstrap)
+# Roots of other Debian releases (scripts/debian.sh): their cached tarballs,
+# a loopback of their own, and CPack's look at the files it packs.
+QUELLIN_PACKAGES+=(zstd iproute2 file)
 # The end-to-end harness: pytest, and XTest and X queries from Python.
 QUELLIN_PACKAGES+=(python3-pytest python3-xlib)
 # Wine shows several monitors through Xinerama, whose library it loads at run
 # time and only recommends.
 QUELLIN_PACKAGES+=(libxinerama1)
-# The Debian 13 root of the KDE edition's tests (scripts/debian.sh).
-QUELLIN_PACKAGES+=(zstd iproute2)
 # The GNOME edition's suite: a headless GNOME Shell with XWayland, and gdbus
 # and gsettings to talk to it.
 QUELLIN_PACKAGES+=(gnome-shell mutter xwayland dbus dbus-user-session gir1.2-mutter-11 gnome-shell-common

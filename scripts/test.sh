@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# tests on X11 (the pytest harness in tests/e2e/), GNOME on Wayland in a
-# headless GNOME Shell, the Linux soak and window test, the packages, Windows
+# tests on X11 (the pytest harness in tests/e2e/), on X11 and KDE Plasma's
+# KWin in a Debian 13 root, GNOME on Wayland in a headless GNOME Shell, the Linux soak and window test, the packages, Windows
 # tests under Wine at two screen sizes, and the end-to-end suites against the
 # real Quellin.exe, on one monitor and on two.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/debian.sh"
 cd "$QUELLIN_ROOT"
 
 quellin_deps
@@ -36,11 +37,21 @@ echo "== end-to-end, in the pytest harness: the Linux edition on X11 (one screen
 echo "   device motion, old servers, desktops as they are, a session's end, what a user is told)"
 PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m x11 --linux-build build/linux
 
+# The same tests on Debian 13, and the KDE edition's on a headless KWin 6.3:
+# the Linux edition built in a Debian 13 root (Qt 6.8, t64 libraries, libei
+# and KF6GlobalAccel for the KDE platform), and the harness run there with
+# its X servers and KWins, in a /tmp and a network of the root's own so that
+# its displays meet no other.
+echo "== end-to-end in a Debian 13 root: the Linux edition built there, on X11 and on KWin"
+trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build x11 kde))
+quellin_debian_run "$trixie" /bin/sh -c \
+    'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e -j2 >/dev/null' </dev/null
+QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixie" \
+    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or kde" --linux-build build/trixie-e2e \
+    </dev/null
+
 echo "== GNOME edition end-to-end"
 tests/e2e/gnome.sh build/linux
-
-echo "== KDE edition end-to-end, in the pytest harness: a headless KWin 6.3 in a Debian 13 root"
-tests/e2e/kde.sh build/trixie
 
 echo "== Linux edition soak"
 quellin_xvfb 801x601
@@ -86,8 +97,5 @@ for screen in 801x601 1024x768; do
     soak=""
 done
 
-echo "== end-to-end"
-tests/e2e/run.sh build/windows "$prefix"
-
-echo "== end-to-end on two monitors"
-tests/e2e/win_monitors.sh build/windows "$prefix"
+echo "== end-to-end under Wine: one monitor at both sizes, two monitors"
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m wine --windows-build build/windows

@@ -106,7 +106,9 @@ def _keep(item):
     return "\n".join(lines)
 
 
+@pytest.hookimpl(trylast=True)
 def pytest_sessionfinish(session, exitstatus):
+    # After pytest's own, which ends the fixtures still set up (after -x).
     left = procs_mod.leftovers()
     if left:
         names = ", ".join(f"{p.name} (pid {p.pid})" for p in left)
@@ -115,13 +117,14 @@ def pytest_sessionfinish(session, exitstatus):
         session.exitstatus = 1
 
 
-pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_kde"]
+pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_wine", "fixtures_kde"]
 
 
 # The shared tables run on every desktop of this list: (kind, variant).
 # Each kind's module provides the fixture "<kind>_desktop_factory": a
 # function (procs, variant) that starts such a desktop and returns it.
-SHARED_DESKTOPS = [("x11", "801x601"), ("x11", "1024x768"), ("kde", "1024x768")]
+SHARED_DESKTOPS = [("x11", "801x601"), ("x11", "1024x768"), ("wine", "801x601"), ("wine", "1024x768"),
+                   ("kde", "1024x768")]
 
 
 def pytest_generate_tests(metafunc):

@@ -1,7 +1,11 @@
 // Reads and drives Quellin's window from another process, for the end-to-end
-// suite. Each command prints one line (or one line per window) and exits 0,
-// or exits 1 when the window is not there.
+// tests. Each command prints one line (or one line per window) and exits 0,
+// or exits 1 when the window is not there. "serve" answers one command per
+// line of stdin for as long as stdin is open, each answer ended by a line
+// "= CODE", so that the harness does not start a Wine process per look.
 //   list                 pid h v iconic    for every Quellin window
+//   window PID           l t r b topmost foreground visible    its client area on the screen
+//   cursor               x y               the pointer as programs see it
 //   box PID ID           x y               screen centre of a check box
 //   closebutton PID      x y               a point of the caption's close button
 //   caption PID          x y               a point of the caption, left of its buttons
@@ -9,7 +13,9 @@
 //   screen               w h               the primary screen as programs see it
 //   monitors             l t r b primary   for every monitor, as EnumDisplayMonitors lists them
 //   resize W H           changes the display mode (the virtual desktop's size)
-//   clip L T R B MS      confines the pointer to that rectangle for MS milliseconds
+//   clip L T R B [MS]    confines the pointer to that rectangle (for MS milliseconds)
+//   unclip               lets the pointer go
+//   clipped              l t r b           the rectangle the pointer is confined to
 //   close PID            posts WM_CLOSE to that copy's window
 //   foreground           pid class         of the foreground window
 //   errorbox PID         1 when PID shows a dialog box, else 0
@@ -17,6 +23,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -55,7 +62,7 @@ int Checked(HWND w, int id) { return ::SendMessageW(::GetDlgItem(w, id), BM_GETC
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int Run(int argc, wchar_t** argv) {
     if (argc < 2) return 2;
     const std::wstring command = argv[1];
     const DWORD pid = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 0;
@@ -72,6 +79,19 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%lu %ls\n", Pid(w), name);
         return 0;
     }
+    if (command == L"cursor") {
+        POINT p{};
+        if (!::GetCursorPos(&p)) return 1;
+        std::printf("%ld %ld\n", p.x, p.y);
+        return 0;
+    }
+    if (command == L"clipped") {
+        RECT r{};
+        if (!::GetClipCursor(&r)) return 1;
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+        return 0;
+    }
+    if (command == L"unclip") return ::ClipCursor(nullptr) ? 0 : 1;
     if (command == L"screen") {
         std::printf("%d %d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
         return 0;
@@ -85,12 +105,14 @@ int wmain(int argc, wchar_t** argv) {
         mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
         return ::ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
     }
-    if (command == L"clip" && argc > 6) {
+    if (command == L"clip" && argc > 5) {
         RECT r{std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10),
                std::wcstol(argv[5], nullptr, 10)};
         if (!::ClipCursor(&r)) return 1;
-        ::Sleep(std::wcstoul(argv[6], nullptr, 10));
-        ::ClipCursor(nullptr);
+        if (argc > 6) {
+            ::Sleep(std::wcstoul(argv[6], nullptr, 10));
+            ::ClipCursor(nullptr);
+        }
         return 0;
     }
     if (command == L"errorbox") {
@@ -105,7 +127,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!w) return 1;
     if (command == L"box" && argc > 3) {
         RECT box;
-        ::GetWindowRect(::GetDlgItem(w, static_cast<int>(std::wcstol(argv[3], nullptr, 10))), &box);
+        HWND control = ::GetDlgItem(w, static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
+        if (!control || !::GetWindowRect(control, &box)) return 1;
         // The square of the box sits at the left end of the control.
         std::printf("%ld %ld\n", box.left + 6, (box.top + box.bottom) / 2);
         return 0;
@@ -129,6 +152,16 @@ int wmain(int argc, wchar_t** argv) {
             }
         return 1;
     }
+    if (command == L"window") {
+        RECT c;
+        ::GetClientRect(w, &c);
+        POINT origin{0, 0};
+        ::ClientToScreen(w, &origin);
+        const bool topmost = (::GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        std::printf("%ld %ld %ld %ld %d %d %d\n", origin.x, origin.y, origin.x + c.right, origin.y + c.bottom,
+                    topmost ? 1 : 0, ::GetForegroundWindow() == w ? 1 : 0, ::IsWindowVisible(w) ? 1 : 0);
+        return 0;
+    }
     if (command == L"minimize") {
         ::ShowWindow(w, SW_MINIMIZE);
         return 0;
@@ -142,4 +175,34 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     return 2;
+}
+
+// One command per line, its words split at blanks; each answer is ended by
+// "= CODE" and flushed at once, since the harness waits for it.
+int Serve() {
+    wchar_t line[512];
+    while (std::fgetws(line, 512, stdin)) {
+        std::vector<std::wstring> words{L""};
+        std::wstring word;
+        for (const wchar_t* c = line;; ++c) {
+            if (*c && !std::iswspace(*c)) {
+                word += *c;
+                continue;
+            }
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+            if (!*c) break;
+        }
+        std::vector<wchar_t*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        const int code = Run(static_cast<int>(argv.size()), argv.data());
+        std::printf("= %d\n", code);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"serve") return Serve();
+    return Run(argc, argv);
 }

@@ -13,7 +13,7 @@ import pytest
 from harness.program import Program
 from harness.wait import wait_until
 from harness.x11 import X, X11Desktop, XServer, keysym_of, xerror, xtest
-from fixtures_x11 import linux_env
+from fixtures_x11 import desktops_for_one_test, linux_env
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What Quellin says of a Ctrl+F1 that another client holds.
@@ -144,16 +144,7 @@ def desktops_desktop(procs, build, size="1024x768", screens=(), server_args=(), 
 def make_desktop(procs, linux_build):
     """make(size, monitors=..., window_manager=..., screens=..., server_args=...):
     a desktop for one test."""
-    made = []
-
-    def make(size="1024x768", **kw):
-        desktop = desktops_desktop(procs, linux_build, size, **kw)
-        made.append(desktop)
-        return desktop
-
-    yield make
-    for desktop in made:
-        desktop.close()
+    yield from desktops_for_one_test(lambda size, **kw: desktops_desktop(procs, linux_build, size, **kw))
 
 
 @pytest.fixture

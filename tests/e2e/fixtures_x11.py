@@ -64,16 +64,22 @@ def x11_desktop_factory(linux_build):
     return lambda procs, size: x11_desktop(procs, linux_build, size)
 
 
-@pytest.fixture
-def make_x11_desktop(procs, linux_build):
-    """A function that makes an X desktop for one test: make(size, monitors=..., window_manager=...)."""
+def desktops_for_one_test(factory):
+    """A fixture's body: make(size="1024x768", **options) makes a desktop
+    with factory(size, **options); each is let go when the test ends."""
     made = []
 
     def make(size="1024x768", **kw):
-        desktop = x11_desktop(procs, linux_build, size, **kw)
+        desktop = factory(size, **kw)
         made.append(desktop)
         return desktop
 
     yield make
     for desktop in made:
         desktop.close()
+
+
+@pytest.fixture
+def make_x11_desktop(procs, linux_build):
+    """make(size, monitors=..., window_manager=...): an X desktop for one test."""
+    yield from desktops_for_one_test(lambda size, **kw: x11_desktop(procs, linux_build, size, **kw))

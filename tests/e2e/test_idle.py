@@ -13,6 +13,12 @@ IDLE_SWITCHES = 2
 POLL_SWITCHES = 150
 
 
+@pytest.fixture(autouse=True)
+def measurable(desktop):
+    if "idle" in desktop.unsupported:
+        pytest.skip(desktop.unsupported["idle"])
+
+
 def quiet(desktop, program):
     """Waits until the program has had no wake-up for a fifth of a second
     (the tail of whatever the set-up made it do)."""

@@ -6,9 +6,9 @@ mouse moves, the poll stops: test_idle.py.)"""
 import pytest
 
 from fixtures_x11 import x11_desktop
-from harness.behaviour import await_boxes, set_switches
+from harness.behaviour import await_boxes
 from harness.wait import wait_for_value, wait_until
-from x11_steps import SETTLE, cost, quiet, lands_once_applied, relayout, warp
+from x11_steps import SETTLE, cost, started_on, quiet, lands_once_applied, relayout, warp
 
 pytestmark = pytest.mark.x11
 
@@ -27,10 +27,7 @@ def wide(module_procs, linux_build):
 
 
 def started(desktop, quellin, horizontal=True, vertical=True):
-    relayout(desktop, [PRIMARY])
-    program = quellin(desktop)
-    set_switches(desktop, program, horizontal, vertical)
-    return program
+    return started_on(desktop, quellin, [PRIMARY], horizontal, vertical)
 
 
 def pushed(desktop, start, nudge, expected, what):

@@ -7,9 +7,9 @@ pointer is polled while a switch is on and not while both are off, no
 barrier holds the pointer back, and the layout still applies."""
 import pytest
 
-from harness.behaviour import await_boxes, set_switches
+from harness.behaviour import await_boxes
 from harness.wait import wait_for_value, wait_until
-from x11_steps import SETTLE, cost, cross, lands_once_applied, proxied_desktop, quiet, relayout, warp
+from x11_steps import SETTLE, cost, started_on, cross, lands_once_applied, proxied_desktop, quiet, relayout, warp
 
 pytestmark = pytest.mark.x11
 
@@ -33,10 +33,7 @@ def old(request, module_procs, linux_build):
 
 
 def started(desktop, quellin, horizontal=True, vertical=True):
-    relayout(desktop, [PRIMARY])
-    program = quellin(desktop)
-    set_switches(desktop, program, horizontal, vertical)
-    return program
+    return started_on(desktop, quellin, [PRIMARY], horizontal, vertical)
 
 
 # (name, warped onto, then a nudge or ("move", x, y), lands)

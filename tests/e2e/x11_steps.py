@@ -11,6 +11,7 @@ from Xlib.protocol import event as xevent
 
 from fixtures_x11 import LinuxX11Desktop
 from harness import cost as cost_mod
+from harness.behaviour import set_switches
 from harness.desktop import Rect
 from harness.wait import wait_for_value, wait_until
 from harness.x11 import XServer, run_x, set_monitors
@@ -211,3 +212,11 @@ def proxied_desktop(procs, build, size, versions, monitors=(), **kw):
     server = ProxiedServer(procs, size, versions)
     desktop = LinuxX11Desktop(server, procs, build, monitors=monitors, **kw)
     return desktop
+
+
+def started_on(desktop, quellin, layout, horizontal=True, vertical=True):
+    """A copy started on that monitor layout, its switches set."""
+    relayout(desktop, layout)
+    program = quellin(desktop)
+    set_switches(desktop, program, horizontal, vertical)
+    return program

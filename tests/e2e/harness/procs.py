@@ -66,6 +66,13 @@ class Process:
         return self.popen.returncode
 
 
+def _as_a_session_starts_it():
+    # A shell's background job (CI's runner, a chroot's launcher) may have
+    # left these signals ignored, which a child would inherit.
+    for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM):
+        signal.signal(sig, signal.SIG_DFL)
+
+
 def _read(path):
     if not path or not os.path.exists(path):
         return ""
@@ -113,7 +120,8 @@ class Processes:
             stderr = open(err_path, "wb")
         try:
             popen = subprocess.Popen(argv, env=env, stdin=stdin, stdout=stdout, stderr=stderr, cwd=cwd,
-                                     start_new_session=True, pass_fds=pass_fds)
+                                     start_new_session=True, pass_fds=pass_fds,
+                                     preexec_fn=_as_a_session_starts_it)
         finally:
             for f in (stdout, stderr):
                 if hasattr(f, "close") and f not in (subprocess.PIPE, subprocess.DEVNULL):

@@ -1,0 +1,49 @@
+"""Wine desktops as fixtures: one private prefix for the session, and the
+Windows program started on them as a user starts it (wine Quellin.exe)."""
+import os
+import shutil
+import tempfile
+
+import pytest
+
+from harness.procs import Processes
+from harness.wine import WineDesktop, WinePrefix
+
+KEPT = os.path.join(os.path.dirname(__file__), "..", "..", "build", "e2e")
+
+
+@pytest.fixture(scope="session")
+def wine_prefix():
+    """A private Wine prefix, made once: wineboot is slow."""
+    procs = Processes(os.path.join(os.path.abspath(KEPT), "wine-prefix"))
+    path = tempfile.mkdtemp(prefix="quellin-wine.")
+    try:
+        yield WinePrefix(procs, path)
+    finally:
+        procs.stop_all()
+        shutil.rmtree(path, ignore_errors=True)
+
+
+@pytest.fixture(scope="session")
+def wine_desktop_factory(wine_prefix, windows_build):
+    """The shared tables' Wine desktop: a virtual desktop covering an Xvfb
+    of that size."""
+    return lambda procs, size: WineDesktop(procs, wine_prefix, windows_build, size)
+
+
+@pytest.fixture(scope="module")
+def make_wine_desktop(module_procs, wine_prefix, windows_build):
+    """A function that makes a Wine desktop for a module: make(size,
+    monitors=...); one at a time, each closed before the next is made."""
+    made = []
+
+    def make(size="1024x768", monitors=()):
+        while made:
+            made.pop().close()
+        desktop = WineDesktop(module_procs, wine_prefix, windows_build, size, monitors=monitors)
+        made.append(desktop)
+        return desktop
+
+    yield make
+    while made:
+        made.pop().close()
