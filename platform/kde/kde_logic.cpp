@@ -66,4 +66,16 @@ std::string HolderText(std::string_view component, std::string_view action) {
     return out;
 }
 
+bool Granted(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys)
+        if (!key.empty()) return true;
+    return false;
+}
+
+std::string HolderOf(const std::vector<KeyHolder>& holders) {
+    for (const KeyHolder& h : holders)
+        if (h.component != SHORTCUT_COMPONENT) return HolderText(h.componentName, h.actionName);
+    return {};
+}
+
 }  // namespace quellin::kde

@@ -28,6 +28,8 @@ inline constexpr char SCRIPT_PLUGIN[] = "quellin-edges";
 inline constexpr char PROGRAM_SERVICE[] = "io.github.quellin.Quellin";
 inline constexpr char PROGRAM_PATH[] = "/io/github/quellin/KWin";
 inline constexpr char PROGRAM_INTERFACE[] = "io.github.quellin.KWin";
+// The program's component among KDE's global shortcuts.
+inline constexpr char SHORTCUT_COMPONENT[] = "quellin";
 
 // A Wayland session is KWin's when KWin is on its session bus.
 enum class Compositor { Other, KWin };
@@ -51,5 +53,21 @@ bool ParsePoint(std::string_view text, Point& point);
 // ("KWin", "Switch to Desktop 1"): KWin for "Switch to Desktop 1"; empty
 // when KWin names no component.
 std::string HolderText(std::string_view component, std::string_view action);
+
+// One action that KWin says holds a key: its component's unique and shown
+// names, and the action's shown name.
+struct KeyHolder {
+    std::string component;
+    std::string componentName;
+    std::string actionName;
+};
+
+// Whether KWin granted a hotkey: it answers a taken key with an empty one
+// in its place, so any key that is not empty is the program's.
+bool Granted(const std::vector<std::string>& keys);
+
+// Who holds a refused hotkey, as HolderText says it: the first holder that
+// is not the program's own component ("quellin"); empty when there is none.
+std::string HolderOf(const std::vector<KeyHolder>& holders);
 
 }  // namespace quellin::kde

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/gnome/gnome_logic.h"
@@ -51,7 +50,7 @@ KWinClient::KWinClient(QDBusConnection bus)
         // The names System Settings shows under Shortcuts → Quellin.
         action.setObjectName(hotkey.direction == Direction::Horizontal ? "wrap-left-right" : "wrap-up-down");
         action.setText(hotkey.direction == Direction::Horizontal ? "Left–right wrapping" : "Up–down wrapping");
-        action.setProperty("componentName", "quellin");
+        action.setProperty("componentName", SHORTCUT_COMPONENT);
         action.setProperty("componentDisplayName", "Quellin");
     }
 }
@@ -108,19 +107,16 @@ void KWinClient::TellRefused() {
     std::vector<std::string> holders;
     for (const Hotkey& hotkey : WRAP_HOTKEYS) {
         QAction& action = actions_[hotkey.direction == Direction::Horizontal ? 0 : 1];
-        // KWin answers a taken key with an empty one in its place.
-        const QList<QKeySequence> granted = KGlobalAccel::self()->shortcut(&action);
-        if (std::any_of(granted.begin(), granted.end(), [](const QKeySequence& key) { return !key.isEmpty(); }))
-            continue;
+        std::vector<std::string> granted;
+        for (const QKeySequence& key : KGlobalAccel::self()->shortcut(&action))
+            granted.push_back(key.toString().toStdString());
+        if (Granted(granted)) continue;
         refused.push_back(&hotkey);
-        std::string holder;
-        const QList<KGlobalShortcutInfo> held = KGlobalAccel::globalShortcutsByKey(KeyOf(hotkey));
-        for (const KGlobalShortcutInfo& info : held)
-            if (info.componentUniqueName() != "quellin") {
-                holder = HolderText(info.componentFriendlyName().toStdString(), info.friendlyName().toStdString());
-                break;
-            }
-        holders.push_back(holder);
+        std::vector<KeyHolder> held;
+        for (const KGlobalShortcutInfo& info : KGlobalAccel::globalShortcutsByKey(KeyOf(hotkey)))
+            held.push_back({info.componentUniqueName().toStdString(), info.componentFriendlyName().toStdString(),
+                            info.friendlyName().toStdString()});
+        holders.push_back(HolderOf(held));
     }
     if (onRefused_) onRefused_(refused, holders);
 }
