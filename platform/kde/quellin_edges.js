@@ -11,6 +11,7 @@ const SILENCE_MS = 1000;
 
 let sentAt = 0; // when the report still unanswered was sent, 0: none
 let gone = false;
+let watched = []; // the outputs whose geometry is followed: a mode or scale change moves no output in or out
 
 function answered() {
     sentAt = 0;
@@ -24,6 +25,7 @@ function send(method, text) {
         workspace.cursorPosChanged.disconnect(onCursor);
         workspace.screensChanged.disconnect(sendOutputs);
         workspace.screenOrderChanged.disconnect(sendOutputs);
+        follow([]);
         return;
     }
     if (!sentAt) sentAt = now;
@@ -34,10 +36,17 @@ function rectText(g) {
     return Math.round(g.x) + " " + Math.round(g.y) + " " + Math.round(g.width) + " " + Math.round(g.height);
 }
 
+function follow(outputs) {
+    for (const o of watched) o.geometryChanged.disconnect(sendOutputs);
+    watched = outputs.slice();
+    for (const o of watched) o.geometryChanged.connect(sendOutputs);
+}
+
 // The primary first, then the others, as "x y w h" in KWin's logical pixels.
 function sendOutputs() {
     const order = workspace.screenOrder;
-    if (!order.length) return;
+    if (gone || !order.length) return;
+    follow(workspace.screens);
     const rects = [];
     for (let i = 0; i < order.length; i++) rects.push(rectText(order[i].geometry));
     send("Outputs", rects.join(","));
