@@ -10,6 +10,10 @@
 #include <cstdlib>
 
 #include "linux/gnome_session.h"
+#ifdef QUELLIN_KDE
+#include "linux/kde_session.h"
+#include "platform/kde/kde_logic.h"
+#endif
 #include "linux/notice.h"
 #include "linux/x11_session.h"
 #include "platform/gnome/extension_client.h"
@@ -34,20 +38,30 @@ void Session::Show() {
     window.show();
 }
 
-void Session::Refuse(const std::vector<const Hotkey*>& refused) {
+void Session::Refuse(const std::vector<const Hotkey*>& refused, const std::vector<std::string>& holders) {
     if (refused == refused_) return;
     QStringList names;
     bool news = false;
     for (const Hotkey& hotkey : WRAP_HOTKEYS) {
-        const bool now = std::find(refused.begin(), refused.end(), &hotkey) != refused.end();
+        const auto at = std::find(refused.begin(), refused.end(), &hotkey);
+        const bool now = at != refused.end();
         const bool before = std::find(refused_.begin(), refused_.end(), &hotkey) != refused_.end();
+        const std::size_t index = static_cast<std::size_t>(at - refused.begin());
+        const std::string holder = now && index < holders.size() ? holders[index] : std::string();
         window.Box(hotkey.direction)
-            .setToolTip(now ? QString("%1 is held by another program; this box still works.").arg(hotkey.name)
-                            : QString());
+            .setToolTip(!now ? QString()
+                        : holder.empty()
+                            ? QString("%1 is held by another program; this box still works.").arg(hotkey.name)
+                            : QString("%1 is held by %2; this box still works.")
+                                  .arg(hotkey.name, QString::fromStdString(holder)));
         if (now) names << hotkey.name;
         if (now && !before) {
-            std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
-                         hotkey.name);
+            if (holder.empty())
+                std::fprintf(stderr, "quellin: %s is not available (another program holds it); the box still works\n",
+                             hotkey.name);
+            else
+                std::fprintf(stderr, "quellin: %s is not available (held by %s); the box still works\n", hotkey.name,
+                             holder.c_str());
             news = true;
         }
     }
@@ -62,6 +76,14 @@ FrameExtents FrameOf(rg_wdzhchk& window, x11::X11Platform& x11) {
 }
 
 std::unique_ptr<Session> StartSession(std::unique_ptr<x11::X11Platform>& x11, bool wayland) {
+#ifdef QUELLIN_KDE
+    // Plasma on Wayland; on Plasma's X11 session the X11 platform serves.
+    if (kde::ChooseCompositor(wayland, kde::KWinOnBus()) == kde::Compositor::KWin) {
+        auto session = KdeSession::Start(x11.get());
+        x11.reset();
+        return session;
+    }
+#endif
     const gnome::SessionFacts facts = gnome::ExtensionClient::ReadSessionFacts(wayland);
     const gnome::SessionKind kind = gnome::ChooseSessionKind(facts);
     switch (kind) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "linux/main_window.h"
@@ -27,8 +28,9 @@ public:
     // The hotkeys another program holds, at start and whenever that changes:
     // each box's tooltip says whether its hotkey is held elsewhere, and each
     // hotkey newly refused is named on stderr, and all that are refused now
-    // in one desktop notification, sent once the event loop runs.
-    void Refuse(const std::vector<const Hotkey*>& refused);
+    // in one desktop notification, sent once the event loop runs. holders,
+    // where the desktop names them, says who holds each (empty: unknown).
+    void Refuse(const std::vector<const Hotkey*>& refused, const std::vector<std::string>& holders = {});
     const std::vector<const Hotkey*>& Refused() const noexcept { return refused_; }
 
     // Where the notification goes (qt::NotifyUnavailable); the tests record it.

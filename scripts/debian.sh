@@ -45,9 +45,10 @@
 #       abstract socket, with XAUTHORITY=ROOT/tmp/… .
 #   quellin_debian_packages SUITE SET...
 #       Prints, one a line, the packages that SUITE names for each SET:
-#       build (the Linux edition and its tests), x11 (the X11 end-to-end
-#       suite), gnome (a headless GNOME Shell with XWayland), kde (a headless
-#       KWin with XWayland), package (the .deb's checks), windows (the cross
+#       build (the Linux edition and its tests), kde-build (the KDE platform's
+#       libraries, Debian 13 and later), x11 (the X11 end-to-end suite),
+#       gnome (a headless GNOME Shell with XWayland), kde (a headless KWin
+#       with XWayland), package (the .deb's checks), windows (the cross
 #       build and Wine), roots (what this file needs on the machine).
 #   quellin_debian_mirror
 #       Prints the Debian mirror of apt's sources here.
@@ -134,6 +135,8 @@ quellin_debian_packages() {
             imagemagick dbus-daemon python3 python3-dbus python3-gi fontconfig python3-pytest python3-xlib ;;
         gnome) printf '%s\n' gnome-shell mutter xwayland dbus dbus-daemon dbus-user-session "$mutter" \
             gnome-shell-common gsettings-desktop-schemas libglib2.0-bin python3-gi python3-dbus ;;
+        # The KDE platform's libraries (Debian 13 and later).
+        kde-build) printf '%s\n' libei-dev libkf6globalaccel-dev pkgconf ;;
         kde) printf '%s\n' kwin-wayland kwin-common libei1 xwayland dbus dbus-daemon libglib2.0-bin ;;
         # Wine shows several monitors through Xinerama, whose library it
         # loads at run time and only recommends.

@@ -27,7 +27,10 @@ version=$(sed -nE 's/^project\(Quellin VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 # fresh root of that Debian, whose compiler, Qt and dpkg-shlibdeps it takes.
 deb_in_root() {
     local suite=$1 build=$2 root
-    root=$(quellin_debian_root "$suite" "package-$suite" $(quellin_debian_packages "$suite" build)) || exit 1
+    local sets=(build)
+    # The KDE edition's libraries, which Debian has from 13 on.
+    [ "$suite" = trixie ] && sets+=(kde-build)
+    root=$(quellin_debian_root "$suite" "package-$suite" $(quellin_debian_packages "$suite" "${sets[@]}")) || exit 1
     quellin_debian_run "$root" /bin/sh -c '
         cmake --preset linux -B "$1" >/dev/null &&
             cmake --build "$1" --target quellin quellin_docs -j2 >/dev/null &&

@@ -1,0 +1,33 @@
+#include "linux/kde_session.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdio>
+
+namespace quellin::qt {
+
+std::unique_ptr<KdeSession> KdeSession::Start(x11::X11Platform* x11) {
+    auto client = std::make_unique<kde::KWinClient>(QDBusConnection::sessionBus());
+    if (!client->Claim()) {
+        std::fputs("quellin: another Quellin is already running in this session\n", stderr);
+        return nullptr;
+    }
+    return std::make_unique<KdeSession>(std::move(client), x11);
+}
+
+KdeSession::KdeSession(std::unique_ptr<kde::KWinClient> client, x11::X11Platform* x11)
+    : client_(std::move(client)), watch_(*client_) {
+    kde::KWinClient& kwin = *client_;
+    window.WatchWith(watch_);
+    // KWin gives XWayland its primary output as RandR's primary, in the
+    // logical pixels that the X clients see at any scale.
+    window.CentreOn(DevicePixels(*QGuiApplication::primaryScreen()), x11 ? FrameOf(window, *x11) : FrameExtents{});
+    kwin.Start([this](Direction d) { window.OnHotkey(d); },
+               // The report's own sample: no second look at the pointer.
+               [this, &kwin](Point at) { WrapAt(at, kwin, window); },
+               [this](const std::vector<const Hotkey*>& refused, const std::vector<std::string>& holders) {
+                   Refuse(refused, holders);
+               });
+}
+
+}  // namespace quellin::qt

@@ -1,0 +1,73 @@
+// The KDE platform's own decisions, with no Qt or D-Bus header so that the
+// host tests check them: whether a Wayland session is KWin's, and what the
+// KWin script reports (the outputs' layout, an edge pixel).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "product/product.h"
+
+namespace quellin::kde {
+
+// KWin and the objects of it that the program uses.
+inline constexpr char KWIN_SERVICE[] = "org.kde.KWin";
+inline constexpr char SCRIPTING_PATH[] = "/Scripting";
+inline constexpr char SCRIPTING_INTERFACE[] = "org.kde.kwin.Scripting";
+inline constexpr char EIS_PATH[] = "/org/kde/KWin/EIS/RemoteDesktop";
+inline constexpr char EIS_INTERFACE[] = "org.kde.KWin.EIS.RemoteDesktop";
+// connectToEIS's capabilities: the program asks for a pointer only.
+inline constexpr int EIS_POINTER = 2;
+
+// The script's name in KWin: one per session, so that a start finds the one
+// a killed copy left.
+inline constexpr char SCRIPT_PLUGIN[] = "quellin-edges";
+// What the script calls, and the name the program owns while it runs.
+inline constexpr char PROGRAM_SERVICE[] = "io.github.quellin.Quellin";
+inline constexpr char PROGRAM_PATH[] = "/io/github/quellin/KWin";
+inline constexpr char PROGRAM_INTERFACE[] = "io.github.quellin.KWin";
+// The program's component among KDE's global shortcuts.
+inline constexpr char SHORTCUT_COMPONENT[] = "quellin";
+
+// A Wayland session is KWin's when KWin is on its session bus.
+enum class Compositor { Other, KWin };
+constexpr Compositor ChooseCompositor(bool wayland, bool kwinOnBus) noexcept {
+    return wayland && kwinOnBus ? Compositor::KWin : Compositor::Other;
+}
+
+// The script's text for the program of that unique bus name: its reports
+// go to that copy alone, which no later copy shares.
+std::string ScriptFor(std::string_view scriptTemplate, std::string_view uniqueName);
+
+// "x y w h,x y w h,…": the outputs, the primary first, in KWin's logical
+// pixels. False for anything else, or a layout no compositor makes (as
+// gnome::PlausibleMonitors), which changes nothing.
+bool ParseOutputs(std::string_view text, std::vector<Rect>& outputs);
+
+// "x y": the edge pixel the pointer came onto. False for anything else.
+bool ParsePoint(std::string_view text, Point& point);
+
+// Who holds a hotkey, by the names KWin gives the component and its action
+// ("KWin", "Switch to Desktop 1"): KWin for "Switch to Desktop 1"; empty
+// when KWin names no component.
+std::string HolderText(std::string_view component, std::string_view action);
+
+// One action that KWin says holds a key: its component's unique and shown
+// names, and the action's shown name.
+struct KeyHolder {
+    std::string component;
+    std::string componentName;
+    std::string actionName;
+};
+
+// Whether KWin granted a hotkey: it answers a taken key with an empty one
+// in its place, so any key that is not empty is the program's.
+bool Granted(const std::vector<std::string>& keys);
+
+// Who holds a refused hotkey, as HolderText says it: the first holder that
+// is not the program's own component ("quellin"); empty when there is none.
+std::string HolderOf(const std::vector<KeyHolder>& holders);
+
+}  // namespace quellin::kde

@@ -1,0 +1,70 @@
+// Quellin's eyes inside KWin, loaded by the program only while a direction
+// is on: it tells the program of every arrival of the pointer on an edge
+// pixel of the primary output, and of the outputs' layout. A script cannot
+// move the pointer; the program does that through EIS. KWin keeps a script
+// that its loader no longer serves, so one whose report goes unanswered for
+// a second disconnects itself and does nothing more.
+const SERVICE = "@SERVICE@"; // the unique bus name of the program that loaded it
+const PATH = "/io/github/quellin/KWin";
+const INTERFACE = "io.github.quellin.KWin";
+const SILENCE_MS = 1000;
+
+let sentAt = 0; // when the report still unanswered was sent, 0: none
+let gone = false;
+let watched = []; // the outputs whose geometry is followed: a mode or scale change moves no output in or out
+
+function answered() {
+    sentAt = 0;
+}
+
+function send(method, text) {
+    if (gone) return;
+    const now = Date.now();
+    if (sentAt && now - sentAt > SILENCE_MS) {
+        gone = true;
+        workspace.cursorPosChanged.disconnect(onCursor);
+        workspace.screensChanged.disconnect(sendOutputs);
+        workspace.screenOrderChanged.disconnect(sendOutputs);
+        follow([]);
+        return;
+    }
+    if (!sentAt) sentAt = now;
+    callDBus(SERVICE, PATH, INTERFACE, method, text, answered);
+}
+
+function rectText(g) {
+    return Math.round(g.x) + " " + Math.round(g.y) + " " + Math.round(g.width) + " " + Math.round(g.height);
+}
+
+function follow(outputs) {
+    for (const o of watched) o.geometryChanged.disconnect(sendOutputs);
+    watched = outputs.slice();
+    for (const o of watched) o.geometryChanged.connect(sendOutputs);
+}
+
+// The primary first, then the others, as "x y w h" in KWin's logical pixels.
+function sendOutputs() {
+    const order = workspace.screenOrder;
+    if (gone || !order.length) return;
+    follow(workspace.screens);
+    const rects = [];
+    for (let i = 0; i < order.length; i++) rects.push(rectText(order[i].geometry));
+    send("Outputs", rects.join(","));
+}
+
+function onCursor() {
+    const order = workspace.screenOrder;
+    if (!order.length) return;
+    const g = order[0].geometry;
+    const p = workspace.cursorPos;
+    const x = Math.floor(p.x), y = Math.floor(p.y);
+    const right = g.x + g.width - 1, bottom = g.y + g.height - 1;
+    if (x < g.x || x > right || y < g.y || y > bottom) return;
+    if (x === g.x || x === right || y === g.y || y === bottom) send("Edge", x + " " + y);
+}
+
+workspace.cursorPosChanged.connect(onCursor);
+workspace.screensChanged.connect(sendOutputs);
+workspace.screenOrderChanged.connect(sendOutputs);
+sendOutputs();
+onCursor();

@@ -1,0 +1,81 @@
+"""KWin desktops as fixtures (harness/kde.py), and how the Linux edition
+starts on them: as in a Plasma Wayland session, the window on XWayland."""
+import os
+
+import pytest
+from gi.repository import GLib
+
+from harness.kde import KdeDesktop
+from harness.program import Program
+
+
+def desktop_action(n):
+    return ["kwin", f"Switch to Desktop {n}", "KWin", f"Switch to Desktop {n}"]
+
+
+def ctrl_f(n):
+    # Qt's key code of Ctrl+Fn, as kglobalaccel takes it.
+    return 0x04000000 | (0x01000030 + n - 1)
+
+
+class LinuxKdeDesktop(KdeDesktop):
+    """A KWin desktop on which the Linux edition runs. Its Ctrl+F1/F2 are
+    KWin's "Switch to Desktop 1/2" as on a stock Plasma; free_hotkeys()
+    takes them from KWin, as a user does in System Settings."""
+
+    second_copy_stderr = [r"^quellin: another Quellin is already running in this session$"]
+
+    def held_hotkey_stderr(self, n):
+        return [rf'^quellin: Ctrl\+F{n} is not available \(held by KWin for "Switch to Desktop {n}"\); '
+                r"the box still works$"]
+
+    def bind_kwin(self, n, on):
+        """Gives KWin's "Switch to Desktop n" Ctrl+Fn, or takes it away."""
+        self.kglobalaccel("setForeignShortcut", GLib.Variant("(asai)", (desktop_action(n), [ctrl_f(n)] if on else [])))
+
+    def kwin_holds(self, n):
+        return list(self.kglobalaccel("shortcut", GLib.Variant("(as)", (desktop_action(n),)))[0]) == [ctrl_f(n)]
+
+    def free_hotkeys(self):
+        for n in (1, 2):
+            self.bind_kwin(n, False)
+
+    def take_hotkey(self, procs, n):
+        """KWin holds Ctrl+Fn again, as it does by default."""
+        self.bind_kwin(n, True)
+        assert self.kwin_holds(n)
+
+    def start_program(self, procs, args=(), env=None, name="quellin", **expect):
+        full = {**os.environ, **self.env(), **(env or {})}
+        process = procs.start(name, [os.path.join(self.build, "quellin"), *args],
+                              env={k: v for k, v in full.items() if v is not None})
+        return Program(self, process, **expect)
+
+
+def kde_desktop(procs, build, variant="1024x768", free=True):
+    desktop = LinuxKdeDesktop(procs, build, variant)
+    if free:
+        desktop.free_hotkeys()
+    return desktop
+
+
+@pytest.fixture(scope="session")
+def kde_desktop_factory(linux_build):
+    """The shared tables' KWin: one output of that size, Ctrl+F1/F2 taken
+    from KWin's desktop switching."""
+    return lambda procs, variant: kde_desktop(procs, linux_build, variant)
+
+
+@pytest.fixture
+def make_kde_desktop(procs, linux_build):
+    """make(variant="1024x768", free=True): a KWin for one test."""
+    made = []
+
+    def make(variant="1024x768", free=True):
+        desktop = kde_desktop(procs, linux_build, variant, free)
+        made.append(desktop)
+        return desktop
+
+    yield make
+    for desktop in made:
+        desktop.close()

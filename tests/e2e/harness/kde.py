@@ -1,0 +1,412 @@
+"""A headless KWin (kwin_wayland --virtual, XWayland) on a private session
+bus as a desktop. The hands are a libei sender (python's ctypes on libei1)
+on KWin's EIS socket (connectToEIS): relative and absolute pointer, buttons
+and keys, each followed by a ping that KWin answers once it has handled
+them. The eyes: the pointer from a KWin script of the harness that reports
+each position to the harness's own bus name; the windows and boxes by X
+queries on XWayland, as on X11."""
+import ctypes
+import os
+import select
+import tempfile
+import time
+
+from gi.repository import Gio, GLib
+from Xlib import X, error as xerror
+
+from .desktop import Rect
+from .wait import wait_until
+from .x11 import X11Desktop, open_display
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROBE_NAME = "io.github.quellin.Probe"
+PROBE_PATH = "/io/github/quellin/Probe"
+PROBE_XML = f"""<node><interface name="{PROBE_NAME}">
+<method name="Pointer"><arg type="s" direction="in"/></method>
+<method name="Shown"><arg type="s" direction="in"/></method></interface></node>"""
+
+# The evdev codes of the keys the tests press.
+KEYCODES = {"ctrl": 29, "shift": 42, "alt": 56, "super": 125, "Num_Lock": 69, "Caps_Lock": 58,
+            **{f"F{n}": 58 + n for n in range(1, 11)}}
+BTN_LEFT = 0x110
+
+CAP_POINTER, CAP_ABSOLUTE, CAP_KEYBOARD, CAP_SCROLL, CAP_BUTTON = 1, 2, 4, 16, 32
+EV_DISCONNECT, EV_SEAT_ADDED, EV_DEVICE_ADDED, EV_DEVICE_REMOVED = 2, 3, 5, 6
+EV_DEVICE_PAUSED, EV_DEVICE_RESUMED, EV_PONG = 7, 8, 90
+
+
+def _libei():
+    lib = ctypes.CDLL("libei.so.1")
+    p, d, u32, b = ctypes.c_void_p, ctypes.c_double, ctypes.c_uint32, ctypes.c_bool
+    for name, res, args in [
+        ("ei_new_sender", p, [p]), ("ei_configure_name", None, [p, ctypes.c_char_p]),
+        ("ei_setup_backend_fd", ctypes.c_int, [p, ctypes.c_int]), ("ei_get_fd", ctypes.c_int, [p]),
+        ("ei_dispatch", None, [p]), ("ei_get_event", p, [p]), ("ei_event_get_type", ctypes.c_int, [p]),
+        ("ei_event_get_seat", p, [p]), ("ei_event_get_device", p, [p]), ("ei_event_unref", p, [p]),
+        ("ei_device_has_capability", b, [p, ctypes.c_int]), ("ei_device_ref", p, [p]),
+        ("ei_device_start_emulating", None, [p, u32]), ("ei_device_pointer_motion", None, [p, d, d]),
+        ("ei_device_pointer_motion_absolute", None, [p, d, d]), ("ei_device_button_button", None, [p, u32, b]),
+        ("ei_device_keyboard_key", None, [p, u32, b]), ("ei_device_frame", None, [p, ctypes.c_uint64]),
+        ("ei_now", ctypes.c_uint64, [p]), ("ei_new_ping", p, [p]), ("ei_ping", None, [p]),
+        ("ei_ping_unref", p, [p]), ("ei_event_pong_get_ping", p, [p]), ("ei_unref", p, [p]),
+    ]:
+        f = getattr(lib, name)
+        f.restype, f.argtypes = res, args
+    return lib
+
+
+class _Sender:
+    def __init__(self, fd):
+        self.lib = _libei()
+        self.ei = self.lib.ei_new_sender(None)
+        self.lib.ei_configure_name(self.ei, b"quellin-harness")
+        if self.lib.ei_setup_backend_fd(self.ei, fd) != 0:
+            raise RuntimeError("libei could not take KWin's EIS socket")
+        self.fd = self.lib.ei_get_fd(self.ei)
+        self.devices = {}  # capability -> device
+        self.resumed = set()
+        self.sequence = 0
+        wait_until(lambda: self._pump(0.05) or self._ready(), 10, "KWin's EIS devices, resumed")
+
+    def _ready(self):
+        return all(c in self.devices and self.devices[c] in self.resumed
+                   for c in (CAP_POINTER, CAP_ABSOLUTE, CAP_KEYBOARD))
+
+    def _pump(self, timeout):
+        """Reads what KWin sent; the pongs that came."""
+        select.select([self.fd], [], [], timeout)
+        lib = self.lib
+        lib.ei_dispatch(self.ei)
+        pongs = []
+        while True:
+            event = lib.ei_get_event(self.ei)
+            if not event:
+                break
+            kind = lib.ei_event_get_type(event)
+            if kind == EV_SEAT_ADDED:
+                # Variadic, ended by a null.
+                lib.ei_seat_bind_capabilities(ctypes.c_void_p(lib.ei_event_get_seat(event)), ctypes.c_int(CAP_POINTER),
+                                              ctypes.c_int(CAP_ABSOLUTE), ctypes.c_int(CAP_KEYBOARD),
+                                              ctypes.c_int(CAP_BUTTON), ctypes.c_int(CAP_SCROLL), ctypes.c_void_p(None))
+            elif kind == EV_DEVICE_ADDED:
+                device = lib.ei_event_get_device(event)
+                for cap in (CAP_POINTER, CAP_ABSOLUTE, CAP_KEYBOARD):
+                    if cap not in self.devices and lib.ei_device_has_capability(device, cap):
+                        self.devices[cap] = lib.ei_device_ref(device)
+            elif kind == EV_DEVICE_RESUMED:
+                device = lib.ei_event_get_device(event)
+                self.sequence += 1
+                lib.ei_device_start_emulating(device, self.sequence)
+                self.resumed.add(device)
+            elif kind == EV_DEVICE_PAUSED:
+                self.resumed.discard(lib.ei_event_get_device(event))
+            elif kind == EV_PONG:
+                pongs.append(lib.ei_event_pong_get_ping(event))
+            elif kind == EV_DISCONNECT:
+                raise RuntimeError("KWin closed the harness's EIS connection")
+            lib.ei_event_unref(event)
+        return pongs
+
+    def _frame(self, device):
+        self.lib.ei_device_frame(device, self.lib.ei_now(self.ei))
+
+    def sync(self):
+        """Returns once KWin has handled everything sent before."""
+        ping = self.lib.ei_new_ping(self.ei)
+        self.lib.ei_ping(ping)
+        deadline = time.monotonic() + 10
+        try:
+            while time.monotonic() < deadline:
+                if ping in self._pump(0.1):
+                    return
+            raise AssertionError("KWin did not answer the EIS ping in 10 s")
+        finally:
+            self.lib.ei_ping_unref(ping)
+
+    def absolute(self, x, y):
+        device = self.devices[CAP_ABSOLUTE]
+        self.lib.ei_device_pointer_motion_absolute(device, float(x), float(y))
+        self._frame(device)
+
+    def relative(self, dx, dy):
+        device = self.devices[CAP_POINTER]
+        self.lib.ei_device_pointer_motion(device, float(dx), float(dy))
+        self._frame(device)
+
+    def button(self, press):
+        device = self.devices[CAP_ABSOLUTE]
+        self.lib.ei_device_button_button(device, BTN_LEFT, press)
+        self._frame(device)
+
+    def key(self, code, press):
+        device = self.devices[CAP_KEYBOARD]
+        self.lib.ei_device_keyboard_key(device, code, press)
+        self._frame(device)
+
+    def close(self):
+        if self.ei:
+            self.lib.ei_unref(self.ei)
+            self.ei = None
+
+
+class SessionBus:
+    """A private dbus-daemon, owned by procs."""
+
+    def __init__(self, procs):
+        self.process = procs.start("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"])
+        self.address = wait_until(lambda: self.process.stdout().strip(), 10, "the session bus's address")
+
+
+class KWin:
+    """kwin_wayland --virtual with XWayland on that bus; variant
+    "1024x768", "1024x768x2" (two outputs side by side) or "1024x768@2"
+    (scale 2)."""
+
+    def __init__(self, procs, bus, variant="1024x768"):
+        size, _, scale = variant.partition("@")
+        parts = size.split("x")
+        self.size = (int(parts[0]), int(parts[1]))
+        self.outputs = int(parts[2]) if len(parts) > 2 else 1
+        self.scale = float(scale) if scale else 1.0
+        self.home = tempfile.mkdtemp(prefix="quellin-kde-home.")
+        self.runtime_dir = tempfile.mkdtemp(prefix="quellin-kde-runtime.")
+        os.chmod(self.runtime_dir, 0o700)
+        self.socket = f"wayland-quellin-{os.getpid()}-{id(self)}"
+        display_file = os.path.join(self.runtime_dir, "display")
+        announce = os.path.join(self.runtime_dir, "announce.sh")
+        with open(announce, "w") as f:
+            f.write(f'#!/bin/sh\necho "$DISPLAY" > {display_file}.part && mv {display_file}.part {display_file}\n'
+                    "exec sleep 1000000\n")
+        os.chmod(announce, 0o755)
+        # Never KDE_FULL_SESSION with KDE_SESSION_VERSION here: KWin 6.3
+        # dies at start with both; only the program gets them.
+        unset = ("DISPLAY", "WAYLAND_DISPLAY", "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "XAUTHORITY")
+        self.env = {k: v for k, v in os.environ.items() if k not in unset}
+        self.env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_RUNTIME_DIR=self.runtime_dir, DBUS_SESSION_BUS_ADDRESS=bus.address,
+)
+        args = ["kwin_wayland", "--virtual", "--xwayland", "--socket", self.socket, "--width", str(self.size[0]),
+                "--height", str(self.size[1]), "--output-count", str(self.outputs)]
+        if self.scale != 1.0:
+            args += ["--scale", str(self.scale)]
+        self.process = procs.start("kwin", args + [announce], env=self.env)
+        self.display = wait_until(lambda: _read(display_file) or self._died(), 30, "KWin's X display")
+
+    def _died(self):
+        if not self.process.running():
+            raise RuntimeError(f"kwin_wayland ended: {self.process.stderr()[-3000:]}")
+        return None
+
+    def alive(self):
+        return self.process.running()
+
+
+def _read(path):
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+class KdeDesktop(X11Desktop):
+    """The Linux edition's world on KWin: its window on XWayland, the hands
+    through EIS, the pointer from a script of the harness."""
+
+    kind = "kde"
+    unsupported = {
+        "key repeat": "KWin repeats keys of its own for an EIS keyboard, not set from outside",
+        "second copy": "a second copy in one Plasma session ends at start (the bus name is the first's)",
+        "poll": "nothing polls under KWin, also while the pointer moves: the script reports edge pixels alone",
+    }
+
+    @property
+    def set_key_repeat(self):
+        raise AttributeError("set_key_repeat: " + self.unsupported["key repeat"])
+
+    def __init__(self, procs, build, variant="1024x768"):
+        self.procs = procs
+        self.build = build
+        self.session_bus = SessionBus(procs)
+        self.kwin = KWin(procs, self.session_bus, variant)
+        self.runtime_dir = self.kwin.runtime_dir
+        # Outputs of that logical size side by side; XWayland's clients
+        # scale themselves (Plasma 6's default), so X pixels are the
+        # outputs' own: logical times the scale.
+        w, h = self.kwin.size
+        self.x_scale = self.kwin.scale
+        self.outputs = [Rect(i * w, 0, w, h) for i in range(self.kwin.outputs)]
+        self.primary = self.outputs[0]
+        self._atoms = {}
+        self.wm = None
+        self.monitors = []
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            self.session_bus.address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        wait_until(lambda: self._has_name("org.kde.KWin") and self._has_name("org.kde.kglobalaccel"), 30,
+                   "KWin on the session bus")
+        self._pointer = None
+        self._shown = set()  # the pids of the windows KWin has begun to show
+        self._serve_probe()
+        # The first X client starts XWayland.
+        self.conn = wait_until(self._open_x, 30, "XWayland")
+        self.root = self.conn.screen().root
+        self.eis = self._connect_eis()
+        self.load_script(os.path.join(HERE, "kde_probe.js"), "quellin-harness-probe")
+        wait_until(lambda: self.pointer() is not None, 10, "the probe script's first report")
+
+    def _open_x(self):
+        self.kwin._died()
+        try:
+            return open_display(self.kwin.display)
+        except Exception:
+            return None
+
+    def _call(self, name, path, interface, method, args=None, reply=None, timeout=5000):
+        return self.bus.call_sync(name, path, interface, method, args, reply, Gio.DBusCallFlags.NONE, timeout, None)
+
+    def _has_name(self, name):
+        return self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                          GLib.Variant("(s)", (name,)))[0]
+
+    def _serve_probe(self):
+        info = Gio.DBusNodeInfo.new_for_xml(PROBE_XML).interfaces[0]
+
+        def called(conn, sender, path, iface, method, params, invocation):
+            text = params.unpack()[0]
+            if method == "Shown":
+                self._shown.add(int(text))
+            else:
+                x, y = text.split()
+                self._pointer = (int(float(x)), int(float(y)))
+            invocation.return_value(None)
+
+        self.bus.register_object_with_closures2(PROBE_PATH, info, called, None, None) if hasattr(self.bus, "register_object_with_closures2") else self.bus.register_object(PROBE_PATH, info, called, None, None)
+        self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                   GLib.Variant("(su)", (PROBE_NAME, 4)))
+
+    def _connect_eis(self):
+        result, fds = self.bus.call_with_unix_fd_list_sync(
+            "org.kde.KWin", "/org/kde/KWin/EIS/RemoteDesktop", "org.kde.KWin.EIS.RemoteDesktop", "connectToEIS",
+            GLib.Variant("(i)", (3,)), GLib.VariantType("(hi)"), Gio.DBusCallFlags.NONE, 5000, None, None)
+        fd = fds.get(result.unpack()[0])
+        return _Sender(fd)
+
+    def load_script(self, path, plugin):
+        self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                   GLib.Variant("(ss)", (path, plugin)))
+        self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start")
+
+    def script_loaded(self, plugin):
+        return self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
+                          GLib.Variant("(s)", (plugin,)))[0]
+
+    def kglobalaccel(self, method, args=None):
+        return self._call("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", method, args)
+
+    def components(self):
+        return self.kglobalaccel("allComponents")[0]
+
+    def env(self):
+        return {"DISPLAY": self.kwin.display, "WAYLAND_DISPLAY": self.kwin.socket,
+                "DBUS_SESSION_BUS_ADDRESS": self.session_bus.address, "XDG_RUNTIME_DIR": self.runtime_dir,
+                "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+                "KDE_SESSION_VERSION": "6", "HOME": self.kwin.home}
+
+    def close(self):
+        self.eis.close()
+        try:
+            self.conn.close()
+        except Exception:
+            pass
+
+    # The hands.
+    def move(self, x, y):
+        self.eis.absolute(x, y)
+        self.eis.sync()
+        # KWin's edge barrier between outputs holds back a motion across a
+        # border by up to 100 pixels; the same motion again gets there.
+        if len(self.outputs) > 1 and self.pointer() != (round(x), round(y)):
+            self.eis.absolute(x, y)
+            self.eis.sync()
+
+    def nudge(self, dx, dy):
+        self.eis.relative(dx, dy)
+        self.eis.sync()
+
+    def _codes(self, combo):
+        return [KEYCODES[part.lower()] if part.lower() in KEYCODES else KEYCODES[part] for part in combo.split("+")]
+
+    def key_down(self, combo):
+        for code in self._codes(combo):
+            self.eis.key(code, True)
+        self.eis.sync()
+
+    def key_up(self, combo):
+        for code in reversed(self._codes(combo)):
+            self.eis.key(code, False)
+        self.eis.sync()
+
+    def click(self, x, y):
+        """A left click at that point of X's pixels."""
+        self.move(x / self.x_scale, y / self.x_scale)
+        self.button(True)
+        self.button(False)
+
+    def button(self, press, number=1):
+        self.eis.button(press)
+        self.eis.sync()
+
+    # The eyes.
+    def pointer(self):
+        """The pointer as KWin's last report says, after a round trip to KWin
+        that every report sent before it precedes."""
+        self._call("org.kde.KWin", "/KWin", "org.freedesktop.DBus.Peer", "Ping")
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+        return self._pointer
+
+    def _image(self, info, x, y, w, h):
+        # XWayland has no root contents: the window's own.
+        g = info.geometry
+        return info.id.get_image(x - g.x, y - g.y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+
+    def ready(self, info):
+        """Drawn, and shown by KWin: until KWin shows a window it gives it no
+        input (a click there reaches nothing), though XWayland already has
+        its pixels."""
+        self.pointer()  # the reports sent so far
+        if self.pid_of(info.id) not in self._shown:
+            return False
+        try:
+            pixel = self._image(info, info.geometry.x + 5, info.geometry.y + 5, 1, 1)
+        except xerror.XError:
+            return False
+        return sum(pixel[:3]) > 3 * 160
+
+    def _checked(self, info, direction):
+        x, y = self.box_point(info, direction)
+        scale = info.geometry.width / 169
+        half = max(2, round(3 * scale))
+        data = self._image(info, x - half, y - half, 2 * half + 1, 2 * half + 1)
+        dark = sum(1 for i in range(0, len(data), 4) if data[i] + data[i + 1] + data[i + 2] < 3 * 128)
+        return dark * 8 >= len(data) // 4
+
+    def open_other_window(self, procs, title="another program", geometry="300x100+20+20"):
+        env = {**os.environ, **self.env()}
+        other = procs.start("xmessage", ["xmessage", "-geometry", geometry, title], env=env)
+        window = wait_until(lambda: next((w for w in self.windows("xmessage") if self.pid_of(w) in (None, other.pid)),
+                                         None), 10, "the other program's window")
+        # KWin gives a new window the focus itself.
+        wait_until(lambda: self.focused(window), 10, "the focus on that window")
+        return window
+
+    def cost_pids(self, program):
+        return [program.pid]
+
+    def screenshot(self, path):
+        return False
+
+    def logs(self):
+        return [p.stderr_path for p in (self.kwin.process, self.session_bus.process) if p.stderr_path]

@@ -1,0 +1,146 @@
+// The KDE platform's own decisions: whether a Wayland session is KWin's,
+// the script's text for one copy, what the script's reports say (the
+// outputs' layout, an edge pixel), and whether a hotkey was granted and who
+// holds a refused one.
+#include "platform/kde/kde_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quellin::kde {
+namespace {
+
+TEST(ChooseCompositor, KWinOnlyOnWaylandWithKWinOnTheBus) {
+    EXPECT_EQ(ChooseCompositor(true, true), Compositor::KWin);
+    EXPECT_EQ(ChooseCompositor(true, false), Compositor::Other);
+    // Plasma's X11 session: KWin is on the bus, the X11 edition runs.
+    EXPECT_EQ(ChooseCompositor(false, true), Compositor::Other);
+    EXPECT_EQ(ChooseCompositor(false, false), Compositor::Other);
+}
+
+TEST(ScriptFor, NamesThatCopyAlone) {
+    const std::string text = ScriptFor("const SERVICE = \"@SERVICE@\"; // @SERVICE@ here too", ":1.42");
+    EXPECT_EQ(text, "const SERVICE = \":1.42\"; // @SERVICE@ here too");
+    EXPECT_EQ(ScriptFor("no mark", ":1.42"), "no mark");
+}
+
+struct OutputsCase {
+    const char* name;
+    const char* text;
+    bool read;
+    std::vector<Rect> outputs;  // when read
+};
+
+TEST(ParseOutputs, ThePrimaryFirstOrNothingChanges) {
+    const OutputsCase cases[] = {
+        {"one", "0 0 1024 768", true, {{0, 0, 1024, 768}}},
+        {"two_the_primary_first", "1024 0 800 600,0 0 1024 768", true, {{1024, 0, 800, 600}, {0, 0, 1024, 768}}},
+        {"negative_positions",
+         "-1920 -200 1920 1080,0 0 1024 768",
+         true,
+         {{-1920, -200, 1920, 1080}, {0, 0, 1024, 768}}},
+        {"three", "0 0 10 10,10 0 10 10,20 0 10 10", true, {{0, 0, 10, 10}, {10, 0, 10, 10}, {20, 0, 10, 10}}},
+        {"empty", "", false, {}},
+        {"three_numbers", "0 0 1024", false, {}},
+        {"five_numbers", "0 0 1024 768 1", false, {}},
+        {"a_trailing_comma", "0 0 1024 768,", false, {}},
+        {"a_leading_comma", ",0 0 1024 768", false, {}},
+        {"two_commas", "0 0 1024 768,,0 0 10 10", false, {}},
+        {"two_spaces", "0  0 1024 768", false, {}},
+        {"a_leading_space", " 0 0 1024 768", false, {}},
+        {"a_trailing_space", "0 0 1024 768 ", false, {}},
+        {"a_fraction", "0 0 1024.5 768", false, {}},
+        {"a_word", "0 0 wide 768", false, {}},
+        {"a_plus_sign", "0 0 +1024 768", false, {}},
+        {"beyond_32_bits", "0 0 4294967296 768", false, {}},
+        {"a_zero_width", "0 0 0 768", false, {}},
+        {"a_negative_height", "0 0 1024 -768", false, {}},
+        {"one_bad_of_two", "0 0 1024 768,1024 0 0 600", false, {}},
+        {"far_off", "2000000000 0 1024 768", false, {}},
+    };
+    const std::vector<Rect> before{{7, 7, 7, 7}};
+    for (const OutputsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rect> outputs = before;
+        EXPECT_EQ(ParseOutputs(c.text, outputs), c.read);
+        const std::vector<Rect>& expected = c.read ? c.outputs : before;
+        ASSERT_EQ(outputs.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(outputs[i].x, expected[i].x);
+            EXPECT_EQ(outputs[i].y, expected[i].y);
+            EXPECT_EQ(outputs[i].width, expected[i].width);
+            EXPECT_EQ(outputs[i].height, expected[i].height);
+        }
+    }
+}
+
+struct PointCase {
+    const char* name;
+    const char* text;
+    bool read;
+    Point point;
+};
+
+TEST(ParsePoint, TwoWholeNumbersOrNothingChanges) {
+    const PointCase cases[] = {
+        {"origin", "0 0", true, {0, 0}},
+        {"far_corner", "1023 767", true, {1023, 767}},
+        {"left_of_the_primary", "-1 300", true, {-1, 300}},
+        {"empty", "", false, {}},
+        {"one_number", "12", false, {}},
+        {"three_numbers", "1 2 3", false, {}},
+        {"a_comma", "1,2", false, {}},
+        {"two_spaces", "1  2", false, {}},
+        {"a_trailing_space", "1 2 ", false, {}},
+        {"a_fraction", "1.5 2", false, {}},
+        {"a_sign_alone", "- 2", false, {}},
+        {"beyond_32_bits", "1 99999999999", false, {}},
+    };
+    for (const PointCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point point{-7, -7};
+        EXPECT_EQ(ParsePoint(c.text, point), c.read);
+        const Point expected = c.read ? c.point : Point{-7, -7};
+        EXPECT_EQ(point.x, expected.x);
+        EXPECT_EQ(point.y, expected.y);
+    }
+}
+
+TEST(Granted, AnyKeyThatIsNotEmpty) {
+    EXPECT_TRUE(Granted({"Ctrl+F1"}));
+    EXPECT_TRUE(Granted({"", "Ctrl+F1"}));
+    // KWin's answer for a key another component holds.
+    EXPECT_FALSE(Granted({""}));
+    EXPECT_FALSE(Granted({}));
+}
+
+struct HolderCase {
+    const char* name;
+    std::vector<KeyHolder> holders;
+    const char* expected;
+};
+
+TEST(HolderOf, TheFirstHolderThatIsNotOurs) {
+    const KeyHolder kwin{"kwin", "KWin", "Switch to Desktop 1"};
+    const KeyHolder ours{"quellin", "Quellin", "Left–right wrapping"};
+    const HolderCase cases[] = {
+        {"kwin", {kwin}, "KWin for \"Switch to Desktop 1\""},
+        {"ours_first", {ours, kwin}, "KWin for \"Switch to Desktop 1\""},
+        {"ours_alone", {ours}, ""},
+        {"nobody", {}, ""},
+        {"two_others_the_first", {{"spectacle", "Spectacle", "Capture"}, kwin}, "Spectacle for \"Capture\""},
+        {"an_action_without_a_name", {{"other", "Other", ""}}, "Other"},
+        {"a_component_without_a_name", {{"other", "", "Something"}}, ""},
+        // Our component by its unique name only: another "Quellin" is another's.
+        {"another_shown_as_quellin", {{"quellin-fork", "Quellin", "Wrap"}}, "Quellin for \"Wrap\""},
+    };
+    for (const HolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HolderOf(c.holders), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace quellin::kde
