@@ -213,12 +213,14 @@ def test_keymap_f1_moved_onto_a_held_key(keymap_desktop, quellin, hold_key):
     desktop.xmodmap("keycode 67 = F13", "keycode 191 = F1")
     wait_until(lambda: program.lines_matching("Ctrl\\+F1 is not available"), SETTLE,
                "F1 moved onto the held key: Ctrl+F1 named unavailable")
-    desktop.key("ctrl+F1", "ctrl+F2")
-    shows(desktop, program, 0, 1, "and Ctrl+F1 switches nothing (Ctrl+F2 after it does)")
+    # The line is said while the program may still be taking in the rest
+    # of the change (each keymap notice lets its grabs go and takes them
+    # again): a key pressed meanwhile reaches no grab, so it is pressed again
+    # until it has.
+    key_until(desktop, program, "ctrl+F2", (0, 1), "and Ctrl+F1 switches nothing (Ctrl+F2 after it does)",
+              press=lambda combo: desktop.key("ctrl+F1", combo))
     desktop.xmodmap("keycode 191 = F1")
-    # The key after the change reaches the program after the change does.
-    desktop.key("ctrl+F2")
-    shows(desktop, program, 0, 0, "Ctrl+F2 still works")
+    key_until(desktop, program, "ctrl+F2", (0, 0), "Ctrl+F2 still works")
     assert program.stderr_lines() == [ONE_LINE], "another keymap change: still one line, nothing else"
     assert close(desktop, program) == 0
 
