@@ -42,20 +42,21 @@ def _safe(name):
     return re.sub(r"[^A-Za-z0-9_.-]+", "_", name)[:150]
 
 
+def _build(request, option, program, preset):
+    path = os.path.abspath(request.config.getoption(option))
+    if not os.path.exists(os.path.join(path, program)):
+        pytest.fail(f"no {preset} build in {path} (cmake --preset {preset} && cmake --build --preset {preset})")
+    return path
+
+
 @pytest.fixture(scope="session")
 def linux_build(request):
-    path = os.path.abspath(request.config.getoption("--linux-build"))
-    if not os.path.exists(os.path.join(path, "quellin")):
-        pytest.fail(f"no Linux build in {path} (cmake --preset linux && cmake --build --preset linux)")
-    return path
+    return _build(request, "--linux-build", "quellin", "linux")
 
 
 @pytest.fixture(scope="session")
 def windows_build(request):
-    path = os.path.abspath(request.config.getoption("--windows-build"))
-    if not os.path.exists(os.path.join(path, "Quellin.exe")):
-        pytest.fail(f"no Windows build in {path} (cmake --preset windows && cmake --build --preset windows)")
-    return path
+    return _build(request, "--windows-build", "Quellin.exe", "windows")
 
 
 @pytest.fixture(scope="module")

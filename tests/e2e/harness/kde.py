@@ -402,10 +402,8 @@ class KdeDesktop(X11Desktop):
         wait_until(lambda: self.focused(window), 10, "the focus on that window")
         return window
 
-    def cost_pids(self, program):
-        return [program.pid]
-
     def screenshot(self, path):
+        # XWayland's root holds no picture of KWin's screen.
         return False
 
     def logs(self):
