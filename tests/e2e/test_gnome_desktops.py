@@ -122,6 +122,10 @@ def test_a_scaled_monitor(procs, linux_build, quellin, layout, scale):
         desktop.hands.unit = 1.0 if logical else applied
         program = quellin(desktop)
         assert centred_on(desktop, program, (0, 0, w, h)), "the window's frame centred on it"
+        # The new scale kept the pointer where it was in the monitor's own
+        # pixels, which may be beyond the logical monitor: clamped into its
+        # bottom-right corner, it would wrap as soon as a switch is on.
+        desktop.move(w // 2, h // 3)
         desktop.key("ctrl+F1", "ctrl+F2")
         await_boxes(desktop, program, (True, True), "both on")
         for start, motion, then, what in [((1, 300), (-5, 0), (w - 2, 300), "x=0 wraps to W-2"),

@@ -62,12 +62,17 @@ SYSTEM_BUS_CONF = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus C
 # opens the overview, which takes the next click) and the notifications'
 # banners (the shell's own at its start, a session as root, no screen
 # lock, would lie over the top row for seconds); notifications still
-# arrive, in the message list.
+# arrive, in the message list. Nor does its keyboard repeat keys: a key
+# tap of the RemoteDesktop keyboard is a press and a release that the shell
+# takes in one by one, and on a loaded machine the release has been taken
+# over half a second after the press, past the repeat delay, so that one
+# tap of Ctrl+F1 switched twice.
 SESSION_SCRIPT = """
 echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/session.address"
 gsettings set org.gnome.shell enabled-extensions "[$2]"
 gsettings set org.gnome.desktop.interface enable-hot-corners false
 gsettings set org.gnome.desktop.notifications show-banners false
+gsettings set org.gnome.desktop.peripherals.keyboard repeat false
 [ -n "$3" ] && gsettings set org.gnome.mutter experimental-features "['scale-monitor-framebuffer']"
 echo $$ >"$1/shell.pid"
 shift 3
@@ -359,7 +364,8 @@ class GnomeDesktop(Desktop):
 
     kind = "gnome"
     unsupported = {
-        "key repeat": "the RemoteDesktop keyboard's auto-repeat is the shell's, not set from outside",
+        "key repeat": "the shell's auto-repeat is off in this desktop's home: a tap's release taken late "
+                      "under load would repeat the key",
         "second copy": "on GNOME a second copy does not start (one copy per session, by its bus name): "
                        "test_gnome_program's test_second_copy",
         "alt+F2": "Alt+F2 is GNOME Shell's own: it opens the shell's run dialog, which then has the keyboard",
