@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
-# tests on X11 and in a headless GNOME Shell on Wayland (the pytest harness
-# in tests/e2e/), on X11 and KDE Plasma's KWin in a Debian 13 root, the Linux
-# soak and window test, the packages, Windows
-# tests under Wine at two screen sizes, and the end-to-end suites against the
-# real Quellin.exe, on one monitor and on two.
+# tests on X11 and in a headless GNOME Shell 43 on Wayland (the pytest
+# harness in tests/e2e/), the same in a Debian 13 root on X11 and GNOME
+# Shell 48 with KDE Plasma's KWin beside them, the Linux soak and window
+# test, the packages, Windows tests under Wine at two screen sizes, and the
+# end-to-end suites against the real Quellin.exe, on one monitor and on two.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/debian.sh"
@@ -42,20 +42,16 @@ PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome"
 # The same tests on Debian 13, and the KDE edition's on a headless KWin 6.3:
 # the Linux edition built in a Debian 13 root (Qt 6.8, t64 libraries, libei
 # and KF6GlobalAccel for the KDE platform), and the harness run there with
-# its X servers and KWins, in a /tmp and a network of the root's own so that
-# its displays meet no other.
-# Not yet in every run: in a full run under load the Debian 13 step lost a
-# hotkey right after a start and a push into KWin's held corner now and then;
-# QUELLIN_DEBIAN13=1 runs it.
-if [ -n "${QUELLIN_DEBIAN13:-}" ]; then
-    echo "== end-to-end in a Debian 13 root: the Linux edition built there, on X11 and on KWin"
-    trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build x11 kde))
-    quellin_debian_run "$trixie" /bin/sh -c \
-        'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e -j2 >/dev/null' </dev/null
-    QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixie" \
-        env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or kde" --linux-build build/trixie-e2e \
-        </dev/null
-fi
+# its X servers, its GNOME Shell 48 and its KWins, in a /tmp and a network
+# of the root's own so that its displays meet no other. About five minutes
+# with the cached root, eight when the root is built.
+echo "== end-to-end in a Debian 13 root: the Linux edition built there, on X11, GNOME Shell 48 and KWin"
+trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build x11 gnome kde))
+quellin_debian_run "$trixie" /bin/sh -c \
+    'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e -j2 >/dev/null' </dev/null
+QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixie" \
+    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome or kde" \
+    --linux-build build/trixie-e2e </dev/null
 
 echo "== Linux edition soak"
 quellin_xvfb 801x601
