@@ -1,11 +1,14 @@
-"""A headless GNOME Shell 43 as a desktop: the shell (Wayland, XWayland)
+"""A headless GNOME Shell (43, or 45 and later) as a desktop: the shell (Wayland, XWayland)
 with a private home, session bus and system bus; the hands are a
 RemoteDesktop session of mutter (unaccelerated relative motion, evdev key
 codes, buttons) held on a bus connection of the harness's own; the eyes are
-the probe extension inside the shell (tests/e2e/gnome/probe: the pointer,
-the windows, whether a key combination is free) and, for the boxes as drawn,
-XWayland's copy of the program's window."""
+the probe extension inside the shell (tests/e2e/gnome/probe, joined for
+this shell's version by tests/e2e/gnome/probe.py: the pointer, the windows,
+whether a key combination is free) and, for the boxes as drawn, XWayland's
+copy of the program's window."""
+import functools
 import glob
+import importlib.util
 import json
 import os
 import re
@@ -23,15 +26,37 @@ from .wait import Timeout, wait_for_value, wait_until
 from .x11 import open_display
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
-PROBE_DIR = os.path.join(ROOT, "tests", "e2e", "gnome", "probe")
+
+_spec = importlib.util.spec_from_file_location("probe", os.path.join(ROOT, "tests", "e2e", "gnome", "probe.py"))
+probe_maker = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(probe_maker)
 
 
-def extension_dir(build):
-    """The extension as the build made it for this machine's GNOME Shell:
-    gnome/legacy for 43, gnome/module for 45 and later."""
-    version = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout.split()[-1]
-    variant = "legacy" if int(version.split(".")[0]) < 45 else "module"
-    return os.path.join(build, "gnome", variant)
+@functools.lru_cache(maxsize=None)
+def shell_version():
+    """The major version of this machine's GNOME Shell (`gnome-shell --version`)."""
+    return probe_maker.shell_version()
+
+
+def shell_variant(version=None):
+    """The kind of extension that shell loads: "legacy" (43) or "module" (45 and later)."""
+    return probe_maker.variant(shell_version() if version is None else version)
+
+
+def other_variant():
+    return "module" if shell_variant() == "legacy" else "legacy"
+
+
+def extension_dir(build, variant=None):
+    """The extension as the build made it: gnome/legacy for 43, gnome/module
+    for 45 and later; by default the one for this machine's GNOME Shell."""
+    return os.path.join(build, "gnome", variant or shell_variant())
+
+
+# The shell's log line that names XWayland's display once it is up: mutter
+# 43 to 50 write "Using public X11 display :1, (using :2 for managed
+# services)"; a form without the managed one is taken too.
+XWAYLAND_LINE = re.compile(r"Using public X11 display (:\d+)")
 UUID = "quellin@quellin.github.io"
 PROBE_UUID = "quellin-probe@tests.quellin.github.io"
 
@@ -149,7 +174,7 @@ class GnomeShell:
             os.makedirs(self.env_vars[key], exist_ok=True)
         os.makedirs(self.extensions_dir, exist_ok=True)
         os.mkdir(self.runtime, 0o700)
-        self.install(PROBE_DIR)
+        self.install(probe_maker.write(os.path.join(self.base, "probe"), shell_version()))
         for folder in installed:
             self.install(folder)
         self.sizes, self.enabled, self.logical = list(sizes), [PROBE_UUID, *enabled], logical
@@ -202,7 +227,7 @@ class GnomeShell:
             if not self.shell.running():
                 raise AssertionError(f"GNOME Shell ended at its start: {self.log_text()[-3000:]}")
             address = _read(os.path.join(g, "session.address")).strip()
-            found = re.search(r"Using public X11 display (:\d+)", self.log_text())
+            found = XWAYLAND_LINE.search(self.log_text())
             return address and found and (address, found.group(1))
 
         address, display = wait_until(started, 60, "GNOME Shell and its XWayland")
