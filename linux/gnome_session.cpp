@@ -40,13 +40,12 @@ GnomeSession::GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::
     : client_(std::move(client)), watch_(*client_) {
     gnome::ExtensionClient& shell = *client_;
     window.WatchWith(watch_);
-    if (x11) frame_ = FrameOf(window, *x11);
-    window.CentreOn(PrimaryArea(shell), frame_);
+    window.CentreOn(PrimaryArea(shell), x11 ? FrameOf(window, *x11) : FrameExtents{});
     // Centred again on the monitor the extension names when it answers at
     // start; later (enabled meanwhile, or back) the window stays where the
     // user may have put it.
     shell.OnConnected([this, &shell] {
-        if (recentre_) window.CentreOn(PrimaryArea(shell), frame_);
+        if (recentre_) window.CentreOn(PrimaryArea(shell), window.Frame());
         recentre_ = false;
     });
     const bool there =

@@ -53,8 +53,15 @@ def extension_dir(build, variant=None):
     return os.path.join(build, "gnome", variant or shell_variant())
 
 
+# How the shell logs an exception, with its stack on the lines after it:
+# GNOME Shell 43 "JS ERROR: Quellin extension: Error: ...", 48 and later
+# "GNOME Shell-CRITICAL **: 16:11:42.082: Quellin extension: Error: ..." for
+# one that the extension's guard logged (logError), "JS ERROR: ..." for one
+# that reached the shell.
+ERROR_LINE = re.compile(r"JS ERROR|-CRITICAL \*\*")
+GUARD_LINE = re.compile(r"(JS ERROR: |-CRITICAL \*\*: [\d:.]+: )Quellin extension:")
 # The shell's log line that names XWayland's display once it is up: mutter
-# 43 to 50 write "Using public X11 display :1, (using :2 for managed
+# 43 and 48 write "Using public X11 display :1, (using :2 for managed
 # services)"; a form without the managed one is taken too.
 XWAYLAND_LINE = re.compile(r"Using public X11 display (:\d+)")
 UUID = "quellin@quellin.github.io"
@@ -669,10 +676,10 @@ class GnomeDesktop(Desktop):
         stack through the extension's file, and not by the guard."""
         count, block = 0, None
         for line in self.shell.log_text().splitlines() + [""]:
-            if "JS ERROR" in line:
+            if ERROR_LINE.search(line):
                 if block and block[1]:
                     count += 1
-                block = [("JS ERROR: Quellin extension:" in line), False]
+                block = [bool(GUARD_LINE.search(line)), False]
             elif block is not None and not line.strip():
                 count += block[1]
                 block = None
@@ -682,7 +689,7 @@ class GnomeDesktop(Desktop):
 
     def guarded(self):
         """How many exceptions the extension's guard logged."""
-        return self.shell.log_text().count("JS ERROR: Quellin extension:")
+        return len(GUARD_LINE.findall(self.shell.log_text()))
 
     def x(self):
         """A connection to XWayland, with mutter's cookie."""
