@@ -193,6 +193,13 @@ class GnomeShell:
         return os.path.join(self.env_vars["XDG_DATA_HOME"], "gnome-shell", "extensions")
 
     def install(self, folder):
+        """Installs the extension in that folder, or in that zip as a user
+        does: with gnome-extensions install."""
+        if folder.endswith(".zip"):
+            done = subprocess.run(["gnome-extensions", "install", "--force", folder], env=self._env(),
+                                  capture_output=True, text=True, timeout=30)
+            assert done.returncode == 0, f"gnome-extensions install {folder}: {done.stdout}{done.stderr}"
+            return
         with open(os.path.join(folder, "metadata.json")) as f:
             uuid = json.load(f)["uuid"]
         target = os.path.join(self.extensions_dir, uuid)
