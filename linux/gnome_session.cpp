@@ -11,11 +11,13 @@ namespace quellin::qt {
 
 namespace {
 
-// The primary monitor as the extension reports it; before it is there, as
-// XWayland's screen says, which is the same in a session without scaling.
+// The primary monitor as the extension reports it, in XWayland's pixels;
+// before it is there, as XWayland's screen says, which is the same in a
+// session without scaling.
 Rect PrimaryArea(const gnome::ExtensionClient& client) {
-    if (client.Connected()) return client.Primary();
-    return DevicePixels(*QGuiApplication::primaryScreen());
+    const Rect screen = DevicePixels(*QGuiApplication::primaryScreen());
+    if (client.Connected()) return StageToScreen(client.Primary(), StageToScreenScale(client.Primary(), screen));
+    return screen;
 }
 
 }  // namespace

@@ -649,8 +649,8 @@ class GnomeDesktop(Desktop):
         window = self.x_window_of_pid(info.id)
         if window is None:
             return False
-        scale = info.geometry.width / 169
         try:
+            scale = window.get_geometry().width / 169
             pixel = window.get_image(round(5 * scale), round(5 * scale), 1, 1, X.ZPixmap, 0xFFFFFFFF).data
         except xerror.XError:
             return False
@@ -749,11 +749,18 @@ class GnomeDesktop(Desktop):
         window = self.x_window_of(program)
         if info is None or window is None:
             return None
-        scale = info.geometry.width / 169
+        # XWayland's pixels per stage pixel: 1, or (GNOME Shell 50 laid out
+        # in logical pixels) the scale XWayland's clients are given.
+        try:
+            width = window.get_geometry().width
+        except xerror.XError:
+            return None
+        stage = width / info.geometry.width
+        scale = width / 169
         out = []
         for direction in (HORIZONTAL, VERTICAL):
             x, y = self.box_point(info, direction)
-            x, y = x - info.geometry.x, y - info.geometry.y
+            x, y = round((x - info.geometry.x) * stage), round((y - info.geometry.y) * stage)
             half = max(2, round(3 * scale))
             try:
                 image = window.get_image(x - half, y - half, 2 * half + 1, 2 * half + 1, X.ZPixmap, 0xFFFFFFFF)

@@ -54,7 +54,7 @@ class Probe {
         this._keys = 0;
         this._eventId = global.stage.connect('captured-event', (actor, event) => {
             if (event.type() === Clutter.EventType.BUTTON_PRESS)
-                this._presses.push([pidOf(event.get_source()), this.Under()]);
+                this._presses.push([pidOf(global.stage.get_event_actor?.(event) ?? event.get_source()), this.Under()]);
             else if (event.type() === Clutter.EventType.KEY_PRESS)
                 this._keys++;
             return Clutter.EVENT_PROPAGATE;
@@ -81,10 +81,12 @@ class Probe {
         return this._keys;
     }
 
+    // Picked at the pointer as the stage picks the actor a press goes to
+    // (GNOME Shell 50 has no seat pointer device to ask for its actor), from
+    // the shell's own reading of the pointer even while Break has broken it.
     Under() {
-        const backend = global.stage.context?.get_backend?.() ?? Clutter.get_default_backend();
-        const seat = backend.get_default_seat();
-        return pidOf(global.stage.get_device_actor(seat.get_pointer(), null));
+        const [x, y] = (this._saved.get('pointer') ?? global.get_pointer).call(global);
+        return pidOf(global.stage.get_actor_at_pos(Clutter.PickMode.REACTIVE, x, y));
     }
 
     // What of the shell's own shows over the windows or takes the next
