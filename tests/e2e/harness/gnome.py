@@ -254,6 +254,29 @@ class GnomeShell:
         # XWayland lets in the clients that present mutter's cookie.
         cookies = sorted(glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*")), key=os.path.getmtime)
         self.env_vars["XAUTHORITY"] = cookies[-1] if cookies else ""
+        # The shell manages XWayland's windows once it is XWayland's window
+        # manager (_NET_SUPPORTING_WM_CHECK on its root): GNOME Shell 50,
+        # on a loaded machine, has become that half a minute after the
+        # probe was ready, and a window mapped before is not yet the shell's.
+        conn = self.open_x()
+        try:
+            check = conn.intern_atom("_NET_SUPPORTING_WM_CHECK")
+            wait_until(lambda: conn.screen().root.get_full_property(check, X.AnyPropertyType) is not None, 60,
+                       "the shell managing XWayland's windows")
+        finally:
+            conn.close()
+
+    def open_x(self):
+        """A connection to XWayland, with mutter's cookie."""
+        saved = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = self.env_vars["XAUTHORITY"]
+        try:
+            return open_display(self.env_vars["DISPLAY"])
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = saved
 
     def log_text(self):
         return _read(self.log)
@@ -705,15 +728,7 @@ class GnomeDesktop(Desktop):
         return self._x
 
     def _x_connect(self):
-        saved = os.environ.get("XAUTHORITY")
-        os.environ["XAUTHORITY"] = self.shell.env_vars["XAUTHORITY"]
-        try:
-            return open_display(self.shell.env_vars["DISPLAY"])
-        finally:
-            if saved is None:
-                os.environ.pop("XAUTHORITY", None)
-            else:
-                os.environ["XAUTHORITY"] = saved
+        return self.shell.open_x()
 
     def raw_buttons(self):
         """XWayland's device button events, as its X clients may hear them:
