@@ -85,8 +85,8 @@ bool FrameExtentsOf(_XDisplay* display, unsigned long window, FrameExtents& fram
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool set = XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
-                                        False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+    const bool set = XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                                        XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
                      type == XA_CARDINAL && format == 32 && count == 4;
     if (set) {
         const long* sides = reinterpret_cast<const long*>(data);
