@@ -11,11 +11,13 @@ namespace quellin::qt {
 
 namespace {
 
-// The primary monitor as the extension reports it; before it is there, as
-// XWayland's screen says, which is the same in a session without scaling.
+// The primary monitor as the extension reports it, in XWayland's pixels;
+// before it is there, as XWayland's screen says, which is the same in a
+// session without scaling.
 Rect PrimaryArea(const gnome::ExtensionClient& client) {
-    if (client.Connected()) return client.Primary();
-    return DevicePixels(*QGuiApplication::primaryScreen());
+    const Rect screen = DevicePixels(*QGuiApplication::primaryScreen());
+    if (client.Connected()) return StageToScreen(client.Primary(), StageToScreenScale(client.Primary(), screen));
+    return screen;
 }
 
 }  // namespace
@@ -40,13 +42,12 @@ GnomeSession::GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::
     : client_(std::move(client)), watch_(*client_) {
     gnome::ExtensionClient& shell = *client_;
     window.WatchWith(watch_);
-    if (x11) frame_ = FrameOf(window, *x11);
-    window.CentreOn(PrimaryArea(shell), frame_);
+    window.CentreOn(PrimaryArea(shell), x11 ? FrameOf(window, *x11) : FrameExtents{});
     // Centred again on the monitor the extension names when it answers at
     // start; later (enabled meanwhile, or back) the window stays where the
     // user may have put it.
     shell.OnConnected([this, &shell] {
-        if (recentre_) window.CentreOn(PrimaryArea(shell), frame_);
+        if (recentre_) window.CentreOn(PrimaryArea(shell), window.Frame());
         recentre_ = false;
     });
     const bool there =

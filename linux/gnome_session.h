@@ -39,7 +39,6 @@ public:
 private:
     std::unique_ptr<gnome::ExtensionClient> client_;
     GnomeEdgeWatch watch_;
-    FrameExtents frame_;
     bool recentre_ = false;
 };
 

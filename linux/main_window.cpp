@@ -6,8 +6,13 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <cmath>
 #include <vector>
+
+#include <xcb/xcb.h>
+
+#include "platform/x11/x11_platform.h"
 
 namespace quellin::qt {
 
@@ -48,6 +53,9 @@ Rect DevicePixels(const QScreen& screen) {
 }
 
 void rg_wdzhchk::CentreOn(const Rect& m, FrameExtents frame) {
+    monitor_ = m;
+    frame_ = frame;
+    centred_ = true;
     // The monitor is in the display server's device pixels; Qt places the window in
     // the logical pixels of one of its screens, scaled from that screen's
     // origin. Its primary screen comes first.
@@ -68,6 +76,23 @@ void rg_wdzhchk::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         horizontalWrapBox.setFocus(Qt::ActiveWindowFocusReason);
     QWidget::changeEvent(event);
+}
+
+bool rg_wdzhchk::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (!mapped_ && eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+            static_cast<const xcb_map_notify_event_t*>(message)->window == winId()) {
+            mapped_ = true;
+            const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            FrameExtents now;
+            if (centred_ && native && x11::FrameExtentsOf(native->display(), winId(), now) &&
+                (now.left != frame_.left || now.right != frame_.right || now.top != frame_.top ||
+                 now.bottom != frame_.bottom))
+                CentreOn(monitor_, now);
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void rg_wdzhchk::mousePressEvent(QMouseEvent* event) {

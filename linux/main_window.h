@@ -44,8 +44,12 @@ public:
 
     // Centres the window on the monitor (in the display server's pixels), in its
     // frame when that is known (else the client area), in whatever scale Qt
-    // draws it.
+    // draws it. When the window is first mapped, the frame is read again, and
+    // the window centred once more in the frame it has then if that is
+    // another (mutter 44 and later give the title bar only then).
     void CentreOn(const Rect& monitor, FrameExtents frame);
+    // The frame it was last centred in.
+    FrameExtents Frame() const noexcept { return frame_; }
 
 protected:
     // The window hands the focus it receives to the first box.
@@ -53,9 +57,15 @@ protected:
     // A left press on the body moves the window, as a press on its caption
     // does; a press on a box reaches the box.
     void mousePressEvent(QMouseEvent* event) override;
+    // The window's first MapNotify on X11 (XWayland included).
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     Ticker* watch_ = nullptr;
+    Rect monitor_{};
+    FrameExtents frame_;
+    bool centred_ = false;
+    bool mapped_ = false;
 
 public:
     QCheckBox horizontalWrapBox;

@@ -30,4 +30,15 @@ Point CentredClient(const Rect& monitor, const ToolkitScreen& screen, int client
             screen.native.y + static_cast<int>(std::lround((y - screen.native.y) / scale))};
 }
 
+int StageToScreenScale(const Rect& stage, const Rect& screen) noexcept {
+    if (stage.width <= 0 || stage.height <= 0) return 1;
+    const int scale = static_cast<int>(std::lround(static_cast<double>(screen.width) / stage.width));
+    return scale > 1 && screen.width == stage.width * scale && screen.height == stage.height * scale ? scale : 1;
+}
+
+Rect StageToScreen(const Rect& stage, int scale) noexcept {
+    if (scale < 1) scale = 1;
+    return {stage.x * scale, stage.y * scale, stage.width * scale, stage.height * scale};
+}
+
 }  // namespace quellin

@@ -39,4 +39,15 @@ int ScreenOfMonitor(const std::vector<ToolkitScreen>& screens, const Rect& monit
 Point CentredClient(const Rect& monitor, const ToolkitScreen& screen, int clientWidth, int clientHeight,
                     FrameExtents frame) noexcept;
 
+// How many of XWayland's pixels one of GNOME Shell's stage pixels covers,
+// from the primary monitor as each gives it (the shell's extension in stage
+// pixels, XWayland's screen in its own): 1, except where mutter (GNOME Shell
+// 50 at its start, laid out in logical pixels) gives XWayland's clients the
+// stage at its highest monitor scale rounded up, which makes XWayland's
+// monitor that many times the stage's on both sides.
+int StageToScreenScale(const Rect& stagePrimary, const Rect& screenPrimary) noexcept;
+
+// A rectangle of the stage in XWayland's pixels at that scale.
+Rect StageToScreen(const Rect& stage, int scale) noexcept;
+
 }  // namespace quellin

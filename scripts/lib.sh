@@ -197,13 +197,13 @@ print(f"GoogleTest: {skipped} skipped in {len(reports)} report(s)")
 EOF
 }
 
-# quellin_gnome_shell WxH [WxH] [UUID...]: a headless GNOME Shell 43 (Wayland,
+# quellin_gnome_shell WxH [WxH] [UUID...]: a headless GNOME Shell (Wayland,
 # with XWayland), one virtual monitor per size, in a private home with a
 # private session bus and system bus; the shell needs a system bus for logind,
 # which this machine does not run. The extensions that quellin_gnome_install
-# put in the home are there; the test probe (tests/e2e/gnome/probe) and the
-# UUIDs given are enabled (QUELLIN_PROBE_DIR: another build of the probe, such
-# as one for GNOME Shell 45 and later); with QUELLIN_GNOME_LOGICAL set, monitors are laid
+# put in the home are there; the test probe, joined for this shell's version
+# by tests/e2e/gnome/probe.py into $QUELLIN_GNOME/probe, and the UUIDs given
+# are enabled; with QUELLIN_GNOME_LOGICAL set, monitors are laid
 # out in logical pixels (mutter's fractional scaling), else in the monitors'
 # own. Returns once the probe is on the bus, with the session's variables
 # exported: HOME, XDG_*, DBUS_SESSION_BUS_ADDRESS, DBUS_SYSTEM_BUS_ADDRESS,
@@ -215,7 +215,8 @@ quellin_gnome_shell() {
     uuids+=("$@")
     [ -n "${QUELLIN_GNOME:-}" ] || quellin_gnome_home
     local g=$QUELLIN_GNOME
-    quellin_gnome_install "${QUELLIN_PROBE_DIR:-$QUELLIN_ROOT/tests/e2e/gnome/probe}"
+    /usr/bin/python3 "$QUELLIN_ROOT/tests/e2e/gnome/probe.py" "$g/probe" || return 1
+    quellin_gnome_install "$g/probe"
     cat >"$g/system.conf" <<EOT
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">

@@ -20,7 +20,9 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/debian.sh"
 cd "$QUELLIN_ROOT"
-quellin_deps
+# The zip needs only cmake and gnome-extensions, which a Debian root with the
+# gnome package set has too: the GNOME tests make it there.
+[ "${1:-}" = gnome ] || quellin_deps
 version=$(sed -nE 's/^project\(Quellin VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 
 # deb_in_root SUITE BUILD_DIR: the .deb of the Linux edition made inside a

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_platform.h"
 
-// The window manager's frame around our window, asked before it is mapped.
+// The window manager's frame around our window, asked before it is mapped
+// and read again once it is.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -75,20 +76,25 @@ FrameExtents X11Platform::RequestFrameExtents(unsigned long window, _XDisplay* o
     XSelectInput(display_, window, NoEventMask);
 
     FrameExtents frame;
+    if (answered) FrameExtentsOf(display_, window, frame);
+    return frame;
+}
+
+bool FrameExtentsOf(_XDisplay* display, unsigned long window, FrameExtents& frame) noexcept {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (answered &&
-        XGetWindowProperty(display_, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        type == XA_CARDINAL && format == 32 && count == 4) {
+    const bool set = XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                                        XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+                     type == XA_CARDINAL && format == 32 && count == 4;
+    if (set) {
         const long* sides = reinterpret_cast<const long*>(data);
         frame = {static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
                  static_cast<int>(sides[3])};
     }
     if (data) XFree(data);
-    return frame;
+    return set;
 }
 
 }  // namespace quellin::x11

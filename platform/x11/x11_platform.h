@@ -42,6 +42,13 @@ protected:
 // with exit code 1; of several threads that find it gone, the first says it.
 [[noreturn]] void ConnectionLost() noexcept;
 
+// The frame the window manager has put around that window now, as its
+// _NET_FRAME_EXTENTS say, read on that connection; false when it has set
+// none. Some window managers (mutter 44 and later) answer
+// _NET_REQUEST_FRAME_EXTENTS with no frame and give the window its title bar
+// only as they map it.
+bool FrameExtentsOf(_XDisplay* display, unsigned long window, FrameExtents& frame) noexcept;
+
 class X11Platform final : public Desktop {
 public:
     X11Platform() = default;

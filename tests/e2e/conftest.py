@@ -35,7 +35,6 @@ def pytest_configure(config):
     for kind, what in DESKTOP_KINDS.items():
         config.addinivalue_line("markers", f"{kind}: {what}")
     config.addinivalue_line("markers", "slow: a test that takes more than a few seconds")
-    config.addinivalue_line("markers", "gnome_root: GNOME Shell 48 or 50 in a Debian root, from the zip users install")
 
 
 def _safe(name):

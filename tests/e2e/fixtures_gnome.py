@@ -1,6 +1,6 @@
-"""GNOME desktops as fixtures: a headless GNOME Shell 43 with Quellin's
-extension (installed, enabled, or neither) and the test probe, started once
-per module."""
+"""GNOME desktops as fixtures: a headless GNOME Shell (the one on the PATH:
+43 here, 48 in a Debian 13 root) with Quellin's extension (installed, enabled, or
+neither) and the test probe, started once per module."""
 import pytest
 
 from harness.gnome import UUID, GnomeDesktop

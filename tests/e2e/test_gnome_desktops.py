@@ -105,7 +105,7 @@ def test_a_scaled_monitor(procs, linux_build, quellin, layout, scale):
     desktop = GnomeDesktop(procs, linux_build, sizes=("2048x1536",), logical=logical)
     program = None
     try:
-        applied = relayout(desktop, scale)[0]
+        applied = relayout(desktop, "--logical" if logical else "--own-pixels", scale)[0]
         expected = (round(2048 / applied), round(1536 / applied)) if logical else (2048, 1536)
         wait_for_value(lambda: (desktop.monitors()[0].width, desktop.monitors()[0].height), expected, 5,
                        "the monitor in the stage's pixels")
@@ -121,7 +121,7 @@ def test_a_scaled_monitor(procs, linux_build, quellin, layout, scale):
         # In the monitor's own pixels the shell scales relative motion by its scale.
         desktop.hands.unit = 1.0 if logical else applied
         program = quellin(desktop)
-        assert centred_on(desktop, program, (0, 0, w, h)), "the window's frame centred on it"
+        assert centred_on(desktop, program, (0, 0, w, h)), f"the window's frame centred on it: {desktop.shell_window_of(program)}"
         # The new scale kept the pointer where it was in the monitor's own
         # pixels, which may be beyond the logical monitor: clamped into its
         # bottom-right corner, it would wrap as soon as a switch is on.

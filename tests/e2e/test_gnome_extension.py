@@ -2,9 +2,12 @@
 place on the session bus: who may call it, the edges it reports, the
 hotkeys, shell calls that throw, and nothing left once the program goes or
 the extension is disabled."""
+import os
+from xml.etree import ElementTree
+
 import pytest
 
-from harness.gnome import FakeProgram
+from harness.gnome import ROOT, FakeProgram
 from harness.wait import wait_for_value
 
 pytestmark = pytest.mark.gnome
@@ -77,8 +80,23 @@ def test_the_hands_land_exactly_and_the_screen_holds_the_pointer(shell):
     assert shell.free(CTRL_F1) == (True,), "Ctrl+F1 free with no program"
 
 
-# Every method the extension exports, with arguments of its signature.
-METHODS = [("GetMonitors", "()"), ("Warp", "(5, 5)"), ("Watch", "(true,)"), ("GrabHotkeys", '(["<Control>F1"],)')]
+# Arguments of each type the interface's methods take in.
+SAMPLES = {"i": "5", "b": "true", "as": '["<Control>F1"]'}
+
+
+def interface_methods():
+    """Every method of the extension's interface file, with arguments of its
+    signature: [("Warp", "(5, 5)"), ...]."""
+    node = ElementTree.parse(os.path.join(ROOT, "gnome", "io.github.quellin.Shell.xml")).getroot()
+    out = []
+    for method in node.iter("method"):
+        args = [SAMPLES[a.get("type")] for a in method.iter("arg") if a.get("direction") == "in"]
+        joined = ", ".join(args)
+        out.append((method.get("name"), f"({joined},)" if len(args) == 1 else f"({joined})"))
+    return out
+
+
+METHODS = interface_methods()
 DENIED = "org.freedesktop.DBus.Error.AccessDenied"
 
 
@@ -91,6 +109,19 @@ def refused_everything(caller, shell, what):
         assert answer[:2] == ("error", DENIED), f"{what}: {method} answered {answer}"
     assert shell.pointer() == before, f"{what}: a refused Warp moved the pointer"
     assert shell.free(CTRL_F1, CTRL_F2) == (True, True), f"{what}: a refused GrabHotkeys grabbed"
+    shell.move(1, 300)
+    assert edge_after(shell, caller, (-5, 0)) == [], f"{what}: a refused Watch watches"
+
+
+def heard_by_the_program_alone(shell, program, listener):
+    """A push that the watching program hears as an Edge reaches no other
+    connection listening to the extension's signals."""
+    shell.move(1, 300)
+    program.call("Watch", "(true,)")
+    listener.drain()
+    assert edge_after(shell, program, (-5, 0)) == [(0, 300)], "the program's Edge"
+    assert listener.take("Edge") == [], "another connection heard the program's Edge"
+    program.call("Watch", "(false,)")
 
 
 def test_only_the_program_may_use_the_extension(shell):
@@ -106,6 +137,7 @@ def test_only_the_program_may_use_the_extension(shell):
         third = FakeProgram(shell)
         try:
             refused_everything(third, shell, "another connection while the program runs")
+            heard_by_the_program_alone(shell, other, third)
         finally:
             third.close()
     finally:

@@ -1,7 +1,8 @@
 """The program in a GNOME session with its extension enabled: its window,
-what it costs at rest, its edges and boxes, the extension going and coming
-back, another program posing as the extension, grabs failing, a second
-copy, its ends, a hotkey held by another program, Qt's scale 2."""
+what it costs at rest, its edges and boxes, its hotkeys in the overview, the
+extension going and coming back, another program posing as the extension,
+grabs failing, a second copy, its ends, a hotkey held by another program,
+Qt's scale 2."""
 import os
 
 import pytest
@@ -110,6 +111,23 @@ def test_boxes_clicked_and_keys_that_are_not_hotkeys(shell, quellin):
         shell.key(combo)
     shell.key("ctrl+F1")
     await_boxes(shell, program, (True, False), "F1 and Ctrl+F3 switch nothing, the Ctrl+F1 after them does")
+
+
+def test_hotkeys_in_the_overview(shell, quellin):
+    """Super opens the shell's overview, which has the keyboard: Ctrl+F1 and
+    Ctrl+F2 switch there as from any window."""
+    program = quellin(shell)
+    shell.key("super")
+    wait_until(lambda: "overview" in shell.probe.covered(), 5, "the overview open")
+    try:
+        shell.key("ctrl+F1", "ctrl+F2")
+        await_boxes(shell, program, (True, True), "Ctrl+F1 and Ctrl+F2 in the overview")
+        shell.key("ctrl+F1")
+        await_boxes(shell, program, (False, True), "Ctrl+F1 again in the overview")
+    finally:
+        shell.key("super")
+        wait_until(lambda: not shell.probe.covered(), 5, "the overview gone")
+    lands(shell, (300, 0), (300, -2), "up-down, switched on in the overview, wraps")
 
 
 def test_shell_pointer_reading_broken(shell, quellin):

@@ -62,5 +62,40 @@ TEST(CentredClient, TheFramedWindowCentredInDevicePixelsAtEveryScale) {
     }
 }
 
+// GNOME Shell's stage and XWayland's pixels: the same, or (GNOME Shell 50,
+// laid out in logical pixels) XWayland's that many times the stage's.
+TEST(StageToScreen, XWaylandsPixelsFromTheStagesByThePrimaryInBoth) {
+    struct Case {
+        const char* name;
+        Rect stage;
+        Rect screen;
+        int expected;
+    };
+    const Case cases[] = {
+        {"unscaled", {0, 0, 1024, 768}, {0, 0, 1024, 768}, 1},
+        {"scale 2 in the monitor's own pixels", {0, 0, 2048, 1536}, {0, 0, 2048, 1536}, 1},
+        {"logical at 2 (GNOME Shell 48: XWayland in the stage's pixels)", {0, 0, 1024, 768}, {0, 0, 1024, 768}, 1},
+        {"logical at 2, GNOME Shell 50", {0, 0, 1024, 768}, {0, 0, 2048, 1536}, 2},
+        {"logical at 4/3, rounded up to 2", {0, 0, 1536, 1152}, {0, 0, 3072, 2304}, 2},
+        {"logical at 1.25 on 1920 x 1080", {0, 0, 1536, 864}, {0, 0, 3072, 1728}, 2},
+        {"logical at 3", {0, 0, 1280, 720}, {0, 0, 3840, 2160}, 3},
+        {"another monitor twice as wide but not as high is not a scale", {0, 0, 640, 480}, {0, 0, 1280, 1024}, 1},
+        {"XWayland's smaller", {0, 0, 1024, 768}, {0, 0, 800, 600}, 1},
+        {"an empty stage", {0, 0, 0, 0}, {0, 0, 1024, 768}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StageToScreenScale(c.stage, c.screen), c.expected);
+    }
+    const Rect second = StageToScreen({1536, 0, 1024, 768}, 2);
+    EXPECT_EQ(second.x, 3072);
+    EXPECT_EQ(second.y, 0);
+    EXPECT_EQ(second.width, 2048);
+    EXPECT_EQ(second.height, 1536);
+    const Rect same = StageToScreen({10, 20, 30, 40}, 0);
+    EXPECT_EQ(same.x, 10) << "no scale counts as 1";
+    EXPECT_EQ(same.height, 40);
+}
+
 }  // namespace
 }  // namespace quellin

@@ -2,17 +2,20 @@
 """Lays out the running GNOME Shell's monitors anew through mutter's
 DisplayConfig (a temporary configuration): side by side from the left, in
 the order the shell lists them, each at the supported scale nearest to the
-one asked for, and the one at PRIMARY (an index in that order) primary.
-Prints the scales applied, one a line.
+one asked for, and the one at PRIMARY (an index in that order) primary;
+with --own-pixels or --logical, laid out in the monitors' own pixels or in
+logical ones where the shell lets that be chosen (GNOME Shell 50, whose
+layout is logical from its start; 43 and 48 keep the one they started
+with). Prints the scales applied, one a line.
 
-Usage: layout.py [SCALE [PRIMARY]]   (1 and the shell's own primary)
+Usage: layout.py [--own-pixels|--logical] [SCALE [PRIMARY]]   (1 and the shell's own primary)
 """
 import sys
 
 from gi.repository import Gio, GLib
 
 DC = "org.gnome.Mutter.DisplayConfig"
-LOGICAL_LAYOUT = 1  # else the monitors' own pixels
+LOGICAL_LAYOUT, OWN_PIXELS = 1, 2
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
 
@@ -21,7 +24,17 @@ def call(method, args=None):
                          Gio.DBusCallFlags.NONE, 5000, None).unpack()
 
 
+args = sys.argv[1:]
+mode_asked = {"--own-pixels": OWN_PIXELS, "--logical": LOGICAL_LAYOUT}.get(args[0]) if args else None
+if mode_asked:
+    args.pop(0)
+sys.argv[1:] = args
 serial, monitors, logical, properties = call("GetCurrentState")
+mode = properties.get("layout-mode")
+options = {}
+if mode_asked and properties.get("supports-changing-layout-mode"):
+    mode = mode_asked
+    options["layout-mode"] = GLib.Variant("u", mode)
 wanted = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
 primary = int(sys.argv[2]) if len(sys.argv) > 2 else None
 current = {}
@@ -36,6 +49,6 @@ for index, (_x, _y, _scale, transform, was_primary, (first, *_), _) in enumerate
     is_primary = was_primary if primary is None else index == primary
     configs.append((x, 0, scale, transform, is_primary, [(first[0], mode_id, {})]))
     applied.append(scale)
-    x += round(width / scale) if properties.get("layout-mode") == LOGICAL_LAYOUT else width
-call("ApplyMonitorsConfig", GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, configs, {})))
+    x += round(width / scale) if mode == LOGICAL_LAYOUT else width
+call("ApplyMonitorsConfig", GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, configs, options)))
 print("\n".join("%.4f" % s for s in applied))

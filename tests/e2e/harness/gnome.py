@@ -1,11 +1,14 @@
-"""A headless GNOME Shell 43 as a desktop: the shell (Wayland, XWayland)
+"""A headless GNOME Shell (43, or 45 and later) as a desktop: the shell (Wayland, XWayland)
 with a private home, session bus and system bus; the hands are a
 RemoteDesktop session of mutter (unaccelerated relative motion, evdev key
 codes, buttons) held on a bus connection of the harness's own; the eyes are
-the probe extension inside the shell (tests/e2e/gnome/probe: the pointer,
-the windows, whether a key combination is free) and, for the boxes as drawn,
-XWayland's copy of the program's window."""
+the probe extension inside the shell (tests/e2e/gnome/probe, joined for
+this shell's version by tests/e2e/gnome/probe.py: the pointer, the windows,
+whether a key combination is free) and, for the boxes as drawn, XWayland's
+copy of the program's window."""
+import functools
 import glob
+import importlib.util
 import json
 import os
 import re
@@ -23,15 +26,44 @@ from .wait import Timeout, wait_for_value, wait_until
 from .x11 import open_display
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
-PROBE_DIR = os.path.join(ROOT, "tests", "e2e", "gnome", "probe")
+
+_spec = importlib.util.spec_from_file_location("probe", os.path.join(ROOT, "tests", "e2e", "gnome", "probe.py"))
+probe_maker = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(probe_maker)
 
 
-def extension_dir(build):
-    """The extension as the build made it for this machine's GNOME Shell:
-    gnome/legacy for 43, gnome/module for 45 and later."""
-    version = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout.split()[-1]
-    variant = "legacy" if int(version.split(".")[0]) < 45 else "module"
-    return os.path.join(build, "gnome", variant)
+@functools.lru_cache(maxsize=None)
+def shell_version():
+    """The major version of this machine's GNOME Shell (`gnome-shell --version`)."""
+    return probe_maker.shell_version()
+
+
+def shell_variant(version=None):
+    """The kind of extension that shell loads: "legacy" (43) or "module" (45 and later)."""
+    return probe_maker.variant(shell_version() if version is None else version)
+
+
+def other_variant():
+    return "module" if shell_variant() == "legacy" else "legacy"
+
+
+def extension_dir(build, variant=None):
+    """The extension as the build made it: gnome/legacy for 43, gnome/module
+    for 45 and later; by default the one for this machine's GNOME Shell."""
+    return os.path.join(build, "gnome", variant or shell_variant())
+
+
+# How the shell logs an exception, with its stack on the lines after it:
+# GNOME Shell 43 "JS ERROR: Quellin extension: Error: ...", 48 and later
+# "GNOME Shell-CRITICAL **: 16:11:42.082: Quellin extension: Error: ..." for
+# one that the extension's guard logged (logError), "JS ERROR: ..." for one
+# that reached the shell.
+ERROR_LINE = re.compile(r"JS ERROR|-CRITICAL \*\*")
+GUARD_LINE = re.compile(r"(JS ERROR: |-CRITICAL \*\*: [\d:.]+: )Quellin extension:")
+# The shell's log line that names XWayland's display once it is up: mutter
+# 43 and 48 write "Using public X11 display :1, (using :2 for managed
+# services)"; a form without the managed one is taken too.
+XWAYLAND_LINE = re.compile(r"Using public X11 display (:\d+)")
 UUID = "quellin@quellin.github.io"
 PROBE_UUID = "quellin-probe@tests.quellin.github.io"
 
@@ -149,7 +181,7 @@ class GnomeShell:
             os.makedirs(self.env_vars[key], exist_ok=True)
         os.makedirs(self.extensions_dir, exist_ok=True)
         os.mkdir(self.runtime, 0o700)
-        self.install(PROBE_DIR)
+        self.install(probe_maker.write(os.path.join(self.base, "probe"), shell_version()))
         for folder in installed:
             self.install(folder)
         self.sizes, self.enabled, self.logical = list(sizes), [PROBE_UUID, *enabled], logical
@@ -161,6 +193,13 @@ class GnomeShell:
         return os.path.join(self.env_vars["XDG_DATA_HOME"], "gnome-shell", "extensions")
 
     def install(self, folder):
+        """Installs the extension in that folder, or in that zip as a user
+        does: with gnome-extensions install."""
+        if folder.endswith(".zip"):
+            done = subprocess.run(["gnome-extensions", "install", "--force", folder], env=self._env(),
+                                  capture_output=True, text=True, timeout=30)
+            assert done.returncode == 0, f"gnome-extensions install {folder}: {done.stdout}{done.stderr}"
+            return
         with open(os.path.join(folder, "metadata.json")) as f:
             uuid = json.load(f)["uuid"]
         target = os.path.join(self.extensions_dir, uuid)
@@ -202,7 +241,7 @@ class GnomeShell:
             if not self.shell.running():
                 raise AssertionError(f"GNOME Shell ended at its start: {self.log_text()[-3000:]}")
             address = _read(os.path.join(g, "session.address")).strip()
-            found = re.search(r"Using public X11 display (:\d+)", self.log_text())
+            found = XWAYLAND_LINE.search(self.log_text())
             return address and found and (address, found.group(1))
 
         address, display = wait_until(started, 60, "GNOME Shell and its XWayland")
@@ -215,6 +254,29 @@ class GnomeShell:
         # XWayland lets in the clients that present mutter's cookie.
         cookies = sorted(glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*")), key=os.path.getmtime)
         self.env_vars["XAUTHORITY"] = cookies[-1] if cookies else ""
+        # The shell manages XWayland's windows once it is XWayland's window
+        # manager (_NET_SUPPORTING_WM_CHECK on its root): GNOME Shell 50,
+        # on a loaded machine, has become that half a minute after the
+        # probe was ready, and a window mapped before is not yet the shell's.
+        conn = self.open_x()
+        try:
+            check = conn.intern_atom("_NET_SUPPORTING_WM_CHECK")
+            wait_until(lambda: conn.screen().root.get_full_property(check, X.AnyPropertyType) is not None, 60,
+                       "the shell managing XWayland's windows")
+        finally:
+            conn.close()
+
+    def open_x(self):
+        """A connection to XWayland, with mutter's cookie."""
+        saved = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = self.env_vars["XAUTHORITY"]
+        try:
+            return open_display(self.env_vars["DISPLAY"])
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = saved
 
     def log_text(self):
         return _read(self.log)
@@ -610,8 +672,8 @@ class GnomeDesktop(Desktop):
         window = self.x_window_of_pid(info.id)
         if window is None:
             return False
-        scale = info.geometry.width / 169
         try:
+            scale = window.get_geometry().width / 169
             pixel = window.get_image(round(5 * scale), round(5 * scale), 1, 1, X.ZPixmap, 0xFFFFFFFF).data
         except xerror.XError:
             return False
@@ -644,10 +706,10 @@ class GnomeDesktop(Desktop):
         stack through the extension's file, and not by the guard."""
         count, block = 0, None
         for line in self.shell.log_text().splitlines() + [""]:
-            if "JS ERROR" in line:
+            if ERROR_LINE.search(line):
                 if block and block[1]:
                     count += 1
-                block = [("JS ERROR: Quellin extension:" in line), False]
+                block = [bool(GUARD_LINE.search(line)), False]
             elif block is not None and not line.strip():
                 count += block[1]
                 block = None
@@ -657,7 +719,7 @@ class GnomeDesktop(Desktop):
 
     def guarded(self):
         """How many exceptions the extension's guard logged."""
-        return self.shell.log_text().count("JS ERROR: Quellin extension:")
+        return len(GUARD_LINE.findall(self.shell.log_text()))
 
     def x(self):
         """A connection to XWayland, with mutter's cookie."""
@@ -666,15 +728,7 @@ class GnomeDesktop(Desktop):
         return self._x
 
     def _x_connect(self):
-        saved = os.environ.get("XAUTHORITY")
-        os.environ["XAUTHORITY"] = self.shell.env_vars["XAUTHORITY"]
-        try:
-            return open_display(self.shell.env_vars["DISPLAY"])
-        finally:
-            if saved is None:
-                os.environ.pop("XAUTHORITY", None)
-            else:
-                os.environ["XAUTHORITY"] = saved
+        return self.shell.open_x()
 
     def raw_buttons(self):
         """XWayland's device button events, as its X clients may hear them:
@@ -710,11 +764,18 @@ class GnomeDesktop(Desktop):
         window = self.x_window_of(program)
         if info is None or window is None:
             return None
-        scale = info.geometry.width / 169
+        # XWayland's pixels per stage pixel: 1, or (GNOME Shell 50 laid out
+        # in logical pixels) the scale XWayland's clients are given.
+        try:
+            width = window.get_geometry().width
+        except xerror.XError:
+            return None
+        stage = width / info.geometry.width
+        scale = width / 169
         out = []
         for direction in (HORIZONTAL, VERTICAL):
             x, y = self.box_point(info, direction)
-            x, y = x - info.geometry.x, y - info.geometry.y
+            x, y = round((x - info.geometry.x) * stage), round((y - info.geometry.y) * stage)
             half = max(2, round(3 * scale))
             try:
                 image = window.get_image(x - half, y - half, 2 * half + 1, 2 * half + 1, X.ZPixmap, 0xFFFFFFFF)

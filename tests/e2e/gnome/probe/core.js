@@ -3,8 +3,12 @@
 // whether a key combination is free), read here and not through the
 // extension under test. Also breaks shell calls on request, to see the
 // extension under test survive them. Test code only; never installed.
-/* exported init */
-const {Clutter, Gio, Meta, Shell} = imports.gi;
+//
+// The same on every shell version: an entry file (entry_legacy.js for GNOME
+// Shell 43, entry_module.js for 45 and later) brings Clutter, Gio, Meta,
+// Shell and Main into scope, and ../probe.py joins it to this file as the
+// probe's extension.js, as the build joins the extension's. So this file
+// imports nothing.
 
 // The process of the window an actor belongs to; 0 for none, -1 for the
 // shell's own actors.
@@ -15,7 +19,6 @@ function pidOf(actor) {
     }
     return actor ? -1 : 0;
 }
-const Main = imports.ui.main;
 
 const IFACE = `<node><interface name="io.github.quellin.Probe">
   <method name="Pointer"><arg type="i" direction="out"/><arg type="i" direction="out"/></method>
@@ -42,7 +45,7 @@ class Probe {
         // Every motion the shell has taken in, a push that the screen's edge
         // stops included: the hands wait for it to know their motion arrived.
         this._motions = 0;
-        this._tracker = Meta.CursorTracker.get_for_display(global.display);
+        this._tracker = global.backend?.get_cursor_tracker?.() ?? Meta.CursorTracker.get_for_display(global.display);
         this._trackerId = this._tracker.connect('position-invalidated', () => this._motions++);
         // The button presses and key presses the shell itself handles (not
         // those it passes to a window): the source's process, and the one
@@ -51,7 +54,7 @@ class Probe {
         this._keys = 0;
         this._eventId = global.stage.connect('captured-event', (actor, event) => {
             if (event.type() === Clutter.EventType.BUTTON_PRESS)
-                this._presses.push([pidOf(event.get_source()), this.Under()]);
+                this._presses.push([pidOf(global.stage.get_event_actor?.(event) ?? event.get_source()), this.Under()]);
             else if (event.type() === Clutter.EventType.KEY_PRESS)
                 this._keys++;
             return Clutter.EVENT_PROPAGATE;
@@ -78,9 +81,12 @@ class Probe {
         return this._keys;
     }
 
+    // Picked at the pointer as the stage picks the actor a press goes to
+    // (GNOME Shell 50 has no seat pointer device to ask for its actor), from
+    // the shell's own reading of the pointer even while Break has broken it.
     Under() {
-        const seat = Clutter.get_default_backend().get_default_seat();
-        return pidOf(global.stage.get_device_actor(seat.get_pointer(), null));
+        const [x, y] = (this._saved.get('pointer') ?? global.get_pointer).call(global);
+        return pidOf(global.stage.get_actor_at_pos(Clutter.PickMode.REACTIVE, x, y));
     }
 
     // What of the shell's own shows over the windows or takes the next
@@ -223,7 +229,7 @@ class Probe {
     }
 }
 
-class Extension {
+class ProbeExtension {
     enable() {
         this._probe = new Probe();
         this._object = Gio.DBusExportedObject.wrapJSObject(IFACE, this._probe);
@@ -271,8 +277,4 @@ class Extension {
         this._object = null;
         this._probe = null;
     }
-}
-
-function init() {
-    return new Extension();
 }
