@@ -110,9 +110,13 @@ cost() {
     done
     echo "$out"
 }
-# still LABEL NAME=PID...: wake-ups and CPU thread by thread over SPAN seconds
+# still LABEL NAME=PID...: wake-ups and CPU thread by thread over SPAN
+# seconds, from when (s) after the program's start once it runs
+started=""
 still() {
-    echo "-- $1"
+    local since=""
+    [ -n "$started" ] && since=" (from $(/usr/bin/python3 -c "import time; print(round(time.monotonic() - $started))") s after quellin's start)"
+    echo "-- $1$since"
     /usr/bin/python3 bench/threads.py "$SPAN" "${@:2}" | sed 's/^/   /'
 }
 # wiggle: a second pair of hands moving the pointer for SPAN seconds
@@ -124,9 +128,12 @@ REST="100 600"
 echo "== wake-ups (context switches) and ms on a CPU over $SPAN s, the pointer still"
 drive goto $REST >/dev/null
 uncovered
-# The rest of the shell's start (its animations, the banner's leaving).
+# The shell's start still settles (its JavaScript collects its garbage some
+# seconds after work): two windows, the second the shell left alone.
 sleep 5
-still "no quellin" "gnome-shell=$shell"
+still "no quellin, the first $SPAN s" "gnome-shell=$shell"
+still "no quellin, the next $SPAN s" "gnome-shell=$shell"
+started=$(/usr/bin/python3 -c "import time; print(time.monotonic())")
 "$APP" 2>"$WORK/err" &
 app_pid=$!
 for _ in $(seq 50); do
@@ -138,8 +145,7 @@ sleep 5
 still "both off" "quellin=$app_pid" "gnome-shell=$shell"
 drive key 29 59 >/dev/null
 drive goto $REST >/dev/null
-# The first window holds what the switch itself set going (the shell's
-# JavaScript collects its garbage some seconds after work); the second is
+# The first window holds what the switch itself set going; the second is
 # the switch left on.
 still "left-right on, the first $SPAN s" "quellin=$app_pid" "gnome-shell=$shell"
 still "left-right on, the next $SPAN s" "quellin=$app_pid" "gnome-shell=$shell"
