@@ -15,6 +15,8 @@
 #   ROUNDS=N    alternating rounds, watched and not, of the moving pointer (3)
 set -uo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
+# A folder given is taken from where the script was started.
+[ -n "${BUILD:-}" ] && { BUILD=$(cd "$BUILD" && pwd) || exit 1; }
 cd "$QUELLIN_ROOT"
 SAMPLES=${SAMPLES:-100}
 SPAN=${SECONDS_:-10}
@@ -24,11 +26,10 @@ UUID=quellin@quellin.github.io
 W=1024 H=768
 
 if [ -z "${BUILD:-}" ]; then
-    BUILD=build/linux
+    BUILD=$QUELLIN_ROOT/build/linux
     quellin_deps
     cmake --preset linux >/dev/null && cmake --build --preset linux -j2 >/dev/null
 fi
-BUILD=$(cd "$BUILD" && pwd) || exit 1
 APP=$BUILD/quellin
 WORK=$(mktemp -d /tmp/quellin-bench-gnome.XXXXXX)
 app_pid=""
@@ -59,15 +60,19 @@ if [ "$version" -ge 45 ]; then
     if [ -z "${QUELLIN_PROBE_DIR:-}" ]; then
         export QUELLIN_PROBE_DIR=$WORK/probe
         mkdir -p "$QUELLIN_PROBE_DIR"
-        sed -e "s|^const {Clutter, Gio, Meta, Shell} = imports.gi;|import Clutter from 'gi://Clutter'; import Gio from 'gi://Gio'; import Meta from 'gi://Meta'; import Shell from 'gi://Shell';|" \
-            -e "s|^const Main = imports.ui.main;|import * as Main from 'resource:///org/gnome/shell/ui/main.js';|" \
-            -e 's|^function init() {|export default function QuellinProbe() {|' \
-            tests/e2e/gnome/probe/extension.js >"$QUELLIN_PROBE_DIR/extension.js"
         /usr/bin/python3 -c '
-import json, sys
-m = json.load(open(sys.argv[1]))
+import json, re, sys
+src, out = sys.argv[1], sys.argv[2]
+js = open(src + "/extension.js").read()
+js = re.sub(r"^const \{(.*)\} = imports\.gi;$",
+            lambda m: " ".join(f"import {n} from \"gi://{n}\";" for n in m.group(1).replace(" ", "").split(",")),
+            js, flags=re.M)
+js = js.replace("const Main = imports.ui.main;", "import * as Main from \"resource:///org/gnome/shell/ui/main.js\";")
+js = js.replace("function init() {", "export default function QuellinProbe() {")
+open(out + "/extension.js", "w").write(js)
+m = json.load(open(src + "/metadata.json"))
 m["shell-version"] = [str(v) for v in range(45, 51)]
-json.dump(m, open(sys.argv[2], "w"))' tests/e2e/gnome/probe/metadata.json "$QUELLIN_PROBE_DIR/metadata.json"
+json.dump(m, open(out + "/metadata.json", "w"))' tests/e2e/gnome/probe "$QUELLIN_PROBE_DIR"
     fi
 fi
 quellin_gnome_install "$BUILD/gnome/$variant"
