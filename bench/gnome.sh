@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Benchmarks of the GNOME edition in a private headless GNOME Shell 43
-# (1024 x 768, software rendering): the wrap latency of a push against each
-# edge beside the floor of the measurement (the same motion, no wrap), and
-# the CPU of the program and of gnome-shell with both switches off, with one
-# on and the pointer still, and with one on while the pointer moves.
+# Benchmarks of the GNOME edition in a private headless GNOME Shell (1024 x
+# 768, software rendering): push→landing latency at each edge beside a floor
+# that lands on the same row (the same kind of motion, no wrap); wake-ups and
+# CPU of the program and of gnome-shell, thread by thread, with the pointer
+# still: no program, both switches off, one on; and the shell's CPU with the
+# pointer moving, a switch on against off.
 # Prints tables; docs/benchmarks.md keeps the latest.
-#   SAMPLES=N   latency samples per edge (100)
-#   SECONDS_=N  length of each CPU measurement (10)
+#   BUILD=DIR   the build folder whose quellin and gnome/ extension run
+#               (build/linux, built here first; any other is taken as it is,
+#               such as a Debian root's build of its own)
+#   SAMPLES=N   pushes per row (100)
+#   SECONDS_=N  length of each wake-up and CPU window (10)
 #   RATE=N      motions a second while the pointer moves (25)
 #   ROUNDS=N    alternating rounds, watched and not, of the moving pointer (3)
 set -uo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
+# A folder given is taken from where the script was started.
+[ -n "${BUILD:-}" ] && { BUILD=$(cd "$BUILD" && pwd) || exit 1; }
 cd "$QUELLIN_ROOT"
 SAMPLES=${SAMPLES:-100}
 SPAN=${SECONDS_:-10}
@@ -19,9 +25,12 @@ ROUNDS=${ROUNDS:-3}
 UUID=quellin@quellin.github.io
 W=1024 H=768
 
-quellin_deps
-cmake --preset linux >/dev/null && cmake --build --preset linux -j2 >/dev/null
-APP=$QUELLIN_ROOT/build/linux/quellin
+if [ -z "${BUILD:-}" ]; then
+    BUILD=$QUELLIN_ROOT/build/linux
+    quellin_deps
+    cmake --preset linux >/dev/null && cmake --build --preset linux -j2 >/dev/null
+fi
+APP=$BUILD/quellin
 WORK=$(mktemp -d /tmp/quellin-bench-gnome.XXXXXX)
 app_pid=""
 cleanup() {
@@ -33,18 +42,62 @@ cleanup() {
 trap cleanup EXIT
 
 quellin_gnome_home
-# The variant the build joined for this machine's GNOME Shell.
+# The settings of the end-to-end harness's shells, in the home's dconf before
+# the shell starts: no banners (the shell's own at its start, a session as
+# root with no screen lock, lies over the top bar until the user is seen
+# active), no hot corner, no key repeat (a tap's release taken late under
+# load would repeat the hotkey).
+dbus-run-session -- sh -c '
+    gsettings set org.gnome.desktop.notifications show-banners false
+    gsettings set org.gnome.desktop.interface enable-hot-corners false
+    gsettings set org.gnome.desktop.peripherals.keyboard repeat false' >/dev/null 2>&1
+# The variant the build joined for this shell; from GNOME Shell 45 on the
+# probe too is an ES module: its imports and init() made a module's.
+version=$(gnome-shell --version | sed -E 's/[^0-9]*([0-9]+).*/\1/')
 variant=legacy
-[ "$(gnome-shell --version | sed -E 's/[^0-9]*([0-9]+).*/\1/')" -ge 45 ] && variant=module
-quellin_gnome_install "$QUELLIN_ROOT/build/linux/gnome/$variant"
+if [ "$version" -ge 45 ]; then
+    variant=module
+    if [ -z "${QUELLIN_PROBE_DIR:-}" ]; then
+        export QUELLIN_PROBE_DIR=$WORK/probe
+        mkdir -p "$QUELLIN_PROBE_DIR"
+        /usr/bin/python3 -c '
+import json, re, sys
+src, out = sys.argv[1], sys.argv[2]
+js = open(src + "/extension.js").read()
+js = re.sub(r"^const \{(.*)\} = imports\.gi;$",
+            lambda m: " ".join(f"import {n} from \"gi://{n}\";" for n in m.group(1).replace(" ", "").split(",")),
+            js, flags=re.M)
+js = js.replace("const Main = imports.ui.main;", "import * as Main from \"resource:///org/gnome/shell/ui/main.js\";")
+js = js.replace("function init() {", "export default function QuellinProbe() {")
+open(out + "/extension.js", "w").write(js)
+m = json.load(open(src + "/metadata.json"))
+m["shell-version"] = [str(v) for v in range(45, 51)]
+json.dump(m, open(out + "/metadata.json", "w"))' tests/e2e/gnome/probe "$QUELLIN_PROBE_DIR"
+    fi
+fi
+quellin_gnome_install "$BUILD/gnome/$variant"
 quellin_gnome_shell "${W}x$H" "$UUID" || exit 1
 shell=$QUELLIN_SHELL_PID
+echo "GNOME Shell $(gnome-shell --version | sed 's/[^0-9.]//g'), $variant extension, $APP"
 coproc DRIVER { exec /usr/bin/python3 tests/e2e/gnome/driver.py 2>>"$WORK/driver.err"; }
 drive() {
     local answer
     echo "$*" >&"${DRIVER[1]}"
     read -r -t 30 answer <&"${DRIVER[0]}" || answer="no answer"
     echo "$answer"
+}
+probe() {
+    gdbus call --session --dest io.github.quellin.Probe --object-path /io/github/quellin/Probe \
+        --method "io.github.quellin.Probe.$1" "${@:2}"
+}
+# Waits (at most 30 s) until nothing of the shell's own covers the desktop:
+# the start's notification banner has gone.
+uncovered() {
+    for _ in $(seq 300); do
+        [ "$(probe Covered)" = "(@as [],)" ] && return 0
+        sleep 0.1
+    done
+    echo "still covering the desktop: $(probe Covered)"
 }
 
 # ticks PID: user + system clock ticks of the whole process, threads that
@@ -62,79 +115,131 @@ cost() {
     done
     echo "$out"
 }
+# still LABEL NAME=PID...: wake-ups and CPU thread by thread over SPAN
+# seconds, from when (s) after the program's start once it runs
+started=""
+still() {
+    local since=""
+    [ -n "$started" ] && since=" (from $(/usr/bin/python3 -c "import time; print(round(time.monotonic() - $started))") s after quellin's start)"
+    echo "-- $1$since"
+    /usr/bin/python3 bench/threads.py "$SPAN" "${@:2}" | sed 's/^/   /'
+}
 # wiggle: a second pair of hands moving the pointer for SPAN seconds
 wiggle() { echo "wiggle $SPAN $RATE" | /usr/bin/python3 tests/e2e/gnome/driver.py >/dev/null 2>&1; }
 row() { printf '%-52s %s\n' "$1" "$2"; }
-stats() {
-    /usr/bin/python3 -c '
-import statistics, sys
-v = [float(x) for x in sys.stdin.read().split() if x != "lost"]
-lost = int(sys.argv[2]) - len(v)
-v.sort()
-q = lambda p: v[min(len(v) - 1, int(p * len(v)))]
-print("%-8s %5d %7.2f %7.2f %7.2f %7.2f %7.2f %5d" % (sys.argv[1], len(v), statistics.mean(v), q(.5), q(.9), q(.99), v[-1], lost))
-' "$1" "$2"
-}
 
-echo "== CPU over $SPAN s, in clock ticks of 10 ms"
-drive goto 100 600 >/dev/null
-# The shell's start-up notifications and animations settle first.
+# The pointer rests where nothing is: off the top bar and the window.
+REST="100 600"
+echo "== wake-ups (context switches) and ms on a CPU over $SPAN s, the pointer still"
+drive goto $REST >/dev/null
+uncovered
+# The shell's start still settles (its JavaScript collects its garbage some
+# seconds after work): two windows, the second the shell left alone.
 sleep 5
-printf '%-52s %s\n' "" "quellin       gnome-shell"
-row "no quellin, pointer still" "$(printf '%-14s' -)$(cost "$shell")"
-wiggle &
-row "no quellin, pointer moving ($RATE motions/s)" "$(printf '%-14s' -)$(cost "$shell")"
-wait $!
+still "no quellin, the first $SPAN s" "gnome-shell=$shell"
+still "no quellin, the next $SPAN s" "gnome-shell=$shell"
+started=$(/usr/bin/python3 -c "import time; print(time.monotonic())")
 "$APP" 2>"$WORK/err" &
 app_pid=$!
 for _ in $(seq 50); do
-    [ "$(gdbus call --session --dest io.github.quellin.Probe --object-path /io/github/quellin/Probe \
-        --method io.github.quellin.Probe.AcceleratorFree '<Control>F1')" = "(false,)" ] && break
+    [ "$(probe AcceleratorFree '<Control>F1')" = "(false,)" ] && break
     sleep 0.1
 done
-# The shell takes on the new window first.
+# The shell takes on the new window, the program's start-up timers run out.
 sleep 5
-row "both off, pointer still" "$(cost "$app_pid" "$shell")"
+still "both off" "quellin=$app_pid" "gnome-shell=$shell"
 drive key 29 59 >/dev/null
-drive goto 100 600 >/dev/null
-sleep 0.5
-row "left-right on, pointer still" "$(cost "$app_pid" "$shell")"
+drive goto $REST >/dev/null
+# The first window holds what the switch itself set going; the second is
+# the switch left on.
+still "left-right on, the first $SPAN s" "quellin=$app_pid" "gnome-shell=$shell"
+still "left-right on, the next $SPAN s" "quellin=$app_pid" "gnome-shell=$shell"
 drive key 29 59 >/dev/null
+
+echo "== CPU over $SPAN s, the pointer moving ($RATE motions/s), in clock ticks of 10 ms"
+printf '%-52s %s\n' "" "quellin       gnome-shell"
 # Moving, the shell's cost swings from run to run: rounds alternate between
 # watching (a switch on) and not, and the sums are compared.
 on=0 off=0
 for round in $(seq "$ROUNDS"); do
     for state in on off; do
         drive key 29 59 >/dev/null
-        drive goto 100 600 >/dev/null
+        drive goto $REST >/dev/null
         sleep 0.5
         wiggle &
         read -r a _ b _ < <(cost "$app_pid" "$shell")
         wait $!
-        row "round $round, left-right $state, pointer moving ($RATE motions/s)" "$(printf '%-14s%-14s' "$a ms" "$b ms")"
+        row "round $round, left-right $state" "$(printf '%-14s%-14s' "$a ms" "$b ms")"
         [ "$state" = on ] && on=$((on + b)) || off=$((off + b))
     done
 done
-echo "gnome-shell moving, watched against not: $on / $off ms = $(/usr/bin/python3 -c "print(round($on / max($off, 1), 2))") x"
+[ "$ROUNDS" -gt 0 ] &&
+    echo "gnome-shell moving, watched against not: $on / $off ms = $(/usr/bin/python3 -c "print(round($on / max($off, 1), 2))") x"
 
-echo "== wrap latency: ms from sending the push until the probe reads the wrapped pointer"
+echo "== push→landing: ms from sending the motion until the probe reads the pointer where it lands"
 drive key 29 59 >/dev/null
 drive key 29 60 >/dev/null
-sleep 0.5
-printf '%-8s %5s %7s %7s %7s %7s %7s %5s\n' edge n mean p50 p90 p99 max lost
-for edge in floor left right top bottom; do
-    : >"$WORK/samples"
+drive goto $REST >/dev/null
+# The top and bottom are pushed at a column of the top bar where it shows
+# nothing (at 1024 wide: Activities and the focused window's menu end near
+# x = 230, the clock begins near 440): a pointer onto one of its buttons
+# makes the shell restyle and repaint it, which the landing then waits for.
+# Each edge is compared with the floor that lands on its row; the clock's
+# rows keep that cost of the shell's in sight.
+X=256 C=$((W / 2))
+# name, from, motion, landing, its floor
+ROWS=(
+    "floor 300 300 -1 0 299 300 -"
+    "left 1 300 -5 0 $((W - 2)) 300 floor"
+    "right $((W - 2)) 300 5 0 1 300 floor"
+    "floor-bar $((X + 1)) 1 -1 0 $X 1 -"
+    "bottom $X $((H - 2)) 0 5 $X 1 floor-bar"
+    "floor-low $((X + 1)) $((H - 2)) -1 0 $X $((H - 2)) -"
+    "top $X 1 0 -5 $X $((H - 2)) floor-low"
+)
+# Onto the clock: a motion along the bar, and a bottom push there.
+CLOCK=(
+    "floor-clock $X 1 $((C - X)) 0 $C 1 floor-bar"
+    "bottom-clock $C $((H - 2)) 0 5 $C 1 floor-clock"
+)
+# measure ROW...: SAMPLES rounds, each row once a round (all rows see the
+# same load of a shared machine), samples to $WORK/NAME
+measure() {
+    local r name x y dx dy lx ly
+    for r in "$@"; do : >"$WORK/${r%% *}"; done
     for _ in $(seq "$SAMPLES"); do
-        case $edge in
-            # The same measurement with no wrap: the motion reaching the probe.
-            floor) drive goto 300 300 >/dev/null; drive time -1 0 299 300 ;;
-            left) drive goto 1 300 >/dev/null; drive time -5 0 $((W - 2)) 300 ;;
-            right) drive goto $((W - 2)) 300 >/dev/null; drive time 5 0 1 300 ;;
-            top) drive goto 500 1 >/dev/null; drive time 0 -5 500 $((H - 2)) ;;
-            bottom) drive goto 500 $((H - 2)) >/dev/null; drive time 0 5 500 1 ;;
-        esac >>"$WORK/samples"
+        for r in "$@"; do
+            read -r name x y dx dy lx ly _ <<<"$r"
+            drive goto "$x" "$y" >/dev/null
+            drive time "$dx" "$dy" "$lx" "$ly" >>"$WORK/$name"
+        done
     done
-    stats "$edge" "$SAMPLES" <"$WORK/samples"
-done
+}
+measure "${ROWS[@]}"
+# Last: the clock's restyle and repaint outlast a sample.
+measure "${CLOCK[@]}"
+printf '%s\n' "${ROWS[@]}" "${CLOCK[@]}" | /usr/bin/python3 -c '
+import os, sys
+work, samples = sys.argv[1], int(sys.argv[2])
+labels = {"floor": "floor, mid-screen", "floor-bar": "floor at the bar row",
+          "floor-low": "floor at the bottom row", "top": "top", "bottom": "bottom",
+          "left": "left", "right": "right", "floor-clock": "floor onto the clock (shell cost)",
+          "bottom-clock": "bottom onto the clock (shell cost)"}
+def q(v, p):
+    return v[min(len(v) - 1, int(p * len(v)))]
+rows = {}
+print("%-36s %4s %7s %7s %7s %7s %7s %4s   %-21s" % ("row", "n", "mean", "p50", "p90", "p99", "max", "lost", "over its floor p50/p90"))
+for line in sys.stdin:
+    name, *_, floor = line.split()
+    words = open(os.path.join(work, name)).read().split()
+    v = sorted(float(w) for w in words if w != "lost")
+    rows[name] = v
+    over = ""
+    if floor != "-":
+        f = rows[floor]
+        over = "%+.2f / %+.2f (%s)" % (q(v, .5) - q(f, .5), q(v, .9) - q(f, .9), floor)
+    print("%-36s %4d %7.2f %7.2f %7.2f %7.2f %7.2f %4d   %s" % (labels[name], len(v), sum(v) / len(v),
+          q(v, .5), q(v, .9), q(v, .99), v[-1], samples - len(v), over))
+' "$WORK" "$SAMPLES"
 [ -s "$WORK/err" ] && { echo "quellin said:"; cat "$WORK/err"; }
 exit 0
