@@ -42,39 +42,11 @@ cleanup() {
 trap cleanup EXIT
 
 quellin_gnome_home
-# The settings of the end-to-end harness's shells, in the home's dconf before
-# the shell starts: no banners (the shell's own at its start, a session as
-# root with no screen lock, lies over the top bar until the user is seen
-# active), no hot corner, no key repeat (a tap's release taken late under
-# load would repeat the hotkey).
-dbus-run-session -- sh -c '
-    gsettings set org.gnome.desktop.notifications show-banners false
-    gsettings set org.gnome.desktop.interface enable-hot-corners false
-    gsettings set org.gnome.desktop.peripherals.keyboard repeat false' >/dev/null 2>&1
-# The variant the build joined for this shell; from GNOME Shell 45 on the
-# probe too is an ES module: its imports and init() made a module's.
+# The variant the build joined for this shell (quellin_gnome_shell joins
+# the probe's own for it).
 version=$(gnome-shell --version | sed -E 's/[^0-9]*([0-9]+).*/\1/')
 variant=legacy
-if [ "$version" -ge 45 ]; then
-    variant=module
-    if [ -z "${QUELLIN_PROBE_DIR:-}" ]; then
-        export QUELLIN_PROBE_DIR=$WORK/probe
-        mkdir -p "$QUELLIN_PROBE_DIR"
-        /usr/bin/python3 -c '
-import json, re, sys
-src, out = sys.argv[1], sys.argv[2]
-js = open(src + "/extension.js").read()
-js = re.sub(r"^const \{(.*)\} = imports\.gi;$",
-            lambda m: " ".join(f"import {n} from \"gi://{n}\";" for n in m.group(1).replace(" ", "").split(",")),
-            js, flags=re.M)
-js = js.replace("const Main = imports.ui.main;", "import * as Main from \"resource:///org/gnome/shell/ui/main.js\";")
-js = js.replace("function init() {", "export default function QuellinProbe() {")
-open(out + "/extension.js", "w").write(js)
-m = json.load(open(src + "/metadata.json"))
-m["shell-version"] = [str(v) for v in range(45, 51)]
-json.dump(m, open(out + "/metadata.json", "w"))' tests/e2e/gnome/probe "$QUELLIN_PROBE_DIR"
-    fi
-fi
+[ "$version" -ge 45 ] && variant=module
 quellin_gnome_install "$BUILD/gnome/$variant"
 quellin_gnome_shell "${W}x$H" "$UUID" || exit 1
 shell=$QUELLIN_SHELL_PID

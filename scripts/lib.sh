@@ -238,6 +238,12 @@ EOT
     setsid env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- bash -c '
         echo "$DBUS_SESSION_BUS_ADDRESS" >"$1/session.address"
         gsettings set org.gnome.shell enabled-extensions "[$2]"
+        # As in the end-to-end harness: no banners (the shell'"'"'s own at its
+        # start lie over the top bar for seconds), no hot corner, no key
+        # repeat (a tap'"'"'s release taken late under load repeats the key).
+        gsettings set org.gnome.desktop.notifications show-banners false
+        gsettings set org.gnome.desktop.interface enable-hot-corners false
+        gsettings set org.gnome.desktop.peripherals.keyboard repeat false
         # Monitors laid out in logical pixels, as with fractional scaling.
         [ -n "${QUELLIN_GNOME_LOGICAL:-}" ] &&
             gsettings set org.gnome.mutter experimental-features "['"'"'scale-monitor-framebuffer'"'"']"
