@@ -150,19 +150,24 @@ def test_a_killed_copy_leaves_nothing_that_acts(desktop_one, quellin):
     lands(desktop, (0, 300), (-2, 300), "and wraps")
 
 
+# Each direction on alone, and where a push into the corner lands.
+CORNER_PUSHES = [((True, False), (-2, 0)), ((False, True), (0, -2))]
+
+
 def test_the_hot_corner_of_a_stock_plasma(desktop_one, quellin):
     """KWin pushes a pointer that reaches a held corner back by a pixel, as
-    a stock Plasma does at its top-left corner (Overview): the wrap there
-    still lands where the rule says."""
+    a stock Plasma does at its top-left corner (Overview): every push there
+    wraps as on any other edge pixel."""
     desktop = desktop_one
     program = quellin(desktop)
     desktop.move(500, 300)
     desktop.move(0, 0)
     assert desktop.pointer() == (1, 1), "the harness's KWin holds the top-left corner"
-    set_switches(desktop, program, True, False)
-    lands(desktop, (0, 0), (-2, 0), "the corner, pushed back, with left-right on")
-    set_switches(desktop, program, False, True)
-    lands(desktop, (0, 0), (0, -2), "and with up-down on")
+    for switches, expected in CORNER_PUSHES:
+        set_switches(desktop, program, *switches)
+        for push in range(10):
+            desktop.move(500, 300)
+            lands(desktop, (0, 0), expected, f"push {push + 1} into the held corner with {switches} on")
 
 
 @pytest.fixture(scope="module")

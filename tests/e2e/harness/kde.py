@@ -21,6 +21,7 @@ from .x11 import X11Desktop, open_display
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE_NAME = "io.github.quellin.Probe"
 PROBE_PATH = "/io/github/quellin/Probe"
+EDGES_PLUGIN, EDGES_INTERFACE = "quellin-edges", "io.github.quellin.KWin"  # the program's script, its reports
 PROBE_XML = f"""<node><interface name="{PROBE_NAME}">
 <method name="Pointer"><arg type="s" direction="in"/></method>
 <method name="Shown"><arg type="s" direction="in"/></method></interface></node>"""
@@ -157,6 +158,34 @@ class SessionBus:
         self.address = wait_until(lambda: self.process.stdout().strip(), 10, "the session bus's address")
 
 
+class BusMonitor:
+    """A monitor of the bus (BecomeMonitor) that keeps, in the bus's order,
+    the method calls its rules match: (member, sender, destination, body)."""
+
+    def __init__(self, address, rules):
+        self.calls = []
+        self.conn = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        self.conn.add_filter(self._filter)
+        self.conn.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+                            "BecomeMonitor", GLib.Variant("(asu)", (rules, 0)), None, Gio.DBusCallFlags.NONE, 5000,
+                            None)
+
+    def _filter(self, conn, message, incoming):
+        # On GDBus's own thread. A monitor answers nothing: the calls it sees
+        # go no further.
+        if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
+            body = message.get_body()
+            self.calls.append((message.get_member(), message.get_sender(), message.get_destination(),
+                               body.unpack() if body else ()))
+            return None
+        return message
+
+    def close(self):
+        self.conn.close_sync(None)
+
+
 class KWin:
     """kwin_wayland --virtual with XWayland on that bus; variant
     "1024x768", "1024x768x2" (two outputs side by side) or "1024x768@2"
@@ -245,6 +274,11 @@ class KdeDesktop(X11Desktop):
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
         wait_until(lambda: self._has_name("org.kde.KWin") and self._has_name("org.kde.kglobalaccel"), 30,
                    "KWin on the session bus")
+        # The program's loads of its edge script and the script's reports of
+        # the layout: a script is loaded at once and runs a little later.
+        self.monitor = BusMonitor(self.session_bus.address, [
+            "type='method_call',interface='org.kde.kwin.Scripting',member='loadScript'",
+            f"type='method_call',interface='{EDGES_INTERFACE}',member='Outputs'"])
         self._pointer = None
         self._shown = set()  # the pids of the windows KWin has begun to show
         self._serve_probe()
@@ -301,6 +335,24 @@ class KdeDesktop(X11Desktop):
         return self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
                           GLib.Variant("(s)", (plugin,)))[0]
 
+    def told_layout(self):
+        """The outputs as the edge script last told the copy that loaded it
+        last: a list of Rects, the primary first; None before that script's
+        first report (it has not run yet)."""
+        loader, layout = None, None
+        for member, sender, destination, body in list(self.monitor.calls):
+            if member == "loadScript" and body[1] == EDGES_PLUGIN:
+                loader, layout = sender, None
+            elif member == "Outputs" and loader and destination == loader:
+                layout = [Rect(*map(int, r.split())) for r in body[0].split(",")]
+        return layout
+
+    def switched(self, program, horizontal, vertical):
+        """KWin runs the script that a switch turned on loaded: a push from
+        then on is reported."""
+        if horizontal or vertical:
+            wait_until(lambda: self.told_layout() is not None, 10, "KWin running the edge script just loaded")
+
     def kglobalaccel(self, method, args=None):
         return self._call("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", method, args)
 
@@ -315,6 +367,7 @@ class KdeDesktop(X11Desktop):
 
     def close(self):
         self.eis.close()
+        self.monitor.close()
         try:
             self.conn.close()
         except Exception:
