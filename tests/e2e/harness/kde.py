@@ -6,8 +6,10 @@ them. The eyes: the pointer from a KWin script of the harness that reports
 each position to the harness's own bus name; the windows and boxes by X
 queries on XWayland, as on X11."""
 import ctypes
+import json
 import os
 import select
+import subprocess
 import tempfile
 import time
 
@@ -90,10 +92,16 @@ class _Sender:
                                               ctypes.c_int(CAP_ABSOLUTE), ctypes.c_int(CAP_KEYBOARD),
                                               ctypes.c_int(CAP_BUTTON), ctypes.c_int(CAP_SCROLL), ctypes.c_void_p(None))
             elif kind == EV_DEVICE_ADDED:
+                # KWin adds its absolute device anew for every change of the
+                # outputs (its regions), and removes the old one.
                 device = lib.ei_event_get_device(event)
                 for cap in (CAP_POINTER, CAP_ABSOLUTE, CAP_KEYBOARD):
-                    if cap not in self.devices and lib.ei_device_has_capability(device, cap):
+                    if lib.ei_device_has_capability(device, cap):
                         self.devices[cap] = lib.ei_device_ref(device)
+            elif kind == EV_DEVICE_REMOVED:
+                device = lib.ei_event_get_device(event)
+                self.devices = {cap: d for cap, d in self.devices.items() if d != device}
+                self.resumed.discard(device)
             elif kind == EV_DEVICE_RESUMED:
                 device = lib.ei_event_get_device(event)
                 self.sequence += 1
@@ -352,6 +360,40 @@ class KdeDesktop(X11Desktop):
         then on is reported."""
         if horizontal or vertical:
             wait_until(lambda: self.told_layout() is not None, 10, "KWin running the edge script just loaded")
+
+    def _kscreen_env(self):
+        return {**os.environ, **self.env(), "QT_QPA_PLATFORM": "wayland"}
+
+    def kscreen(self, procs, *settings):
+        """Sets KWin's outputs as System Settings' Display page does
+        (kscreen-doctor settings: "output.Virtual-1.priority.1",
+        "output.Virtual-0.position.1024,0"); returns once KWin has them, the
+        outputs and the primary read back. KScreen's backend runs in a
+        launcher of its own on this bus, started here once (kscreen-doctor's
+        own, in process, applies nothing)."""
+        if not self._has_name("org.kde.KScreen"):
+            procs.start("kscreen", ["/usr/lib/x86_64-linux-gnu/libexec/kf6/kscreen_backend_launcher"],
+                        env=self._kscreen_env())
+            wait_until(lambda: self._has_name("org.kde.KScreen"), 10, "KScreen's backend on the bus")
+        if settings:
+            self._kscreen(*settings)
+            # The devices KWin changed with the outputs came before the answer.
+            self.eis.sync()
+            wait_until(lambda: self.eis._pump(0.05) or self.eis._ready(), 10, "KWin's EIS devices, resumed")
+        outputs = [o for o in json.loads(self._kscreen("-j"))["outputs"] if o["enabled"]]
+        rects = {o["name"]: Rect(o["pos"]["x"], o["pos"]["y"], o["size"]["width"], o["size"]["height"])
+                 for o in outputs}
+        self.outputs = [rects[name] for name in sorted(rects)]
+        # The primary is the output of the first priority (1 on KWin 6.3).
+        self.primary = rects[min(outputs, key=lambda o: o["priority"])["name"]]
+        return rects
+
+    def _kscreen(self, *args):
+        result = subprocess.run(["kscreen-doctor", *args], env=self._kscreen_env(), capture_output=True, text=True,
+                                timeout=30)
+        if result.returncode != 0:
+            raise RuntimeError(f"kscreen-doctor {' '.join(args)}: exit {result.returncode}: {result.stderr[-2000:]}")
+        return result.stdout
 
     def kglobalaccel(self, method, args=None):
         return self._call("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", method, args)
