@@ -89,15 +89,9 @@ def test_scaled_primary_beside_another(primary_beside, quellin, name, dpi, env):
     assert close(desktop, program) == 0
 
 
-def await_frame_requests(desktop):
-    wait_until(lambda: desktop.atom("_NET_REQUEST_FRAME_EXTENTS") in list(
-        desktop._property(desktop.root, "_NET_SUPPORTED") or []), SETTLE, "the window manager's _NET_SUPPORTED")
-
-
 @pytest.fixture(scope="module")
 def openbox_1024(module_procs, linux_build):
     desktop = desktops_desktop(module_procs, linux_build, "1024x768", window_manager=True)
-    await_frame_requests(desktop)
     yield desktop
     desktop.close()
 
@@ -122,7 +116,6 @@ def test_window_manager_gone(make_desktop, quellin):
     """openbox gone at once (killed), its properties left on the root, its
     check window gone: the client area is centred, as with no window manager."""
     desktop = make_desktop("1024x768", window_manager=True)
-    await_frame_requests(desktop)
     desktop.wm.signal(signal.SIGKILL)
     desktop.wm.wait()
     wait_until(lambda: not desktop._children(desktop.root), SETTLE, "openbox's windows gone")
