@@ -6,6 +6,7 @@ them. The eyes: the pointer from a KWin script of the harness that reports
 each position to the harness's own bus name; the windows and boxes by X
 queries on XWayland, as on X11."""
 import ctypes
+import glob
 import json
 import os
 import select
@@ -372,8 +373,9 @@ class KdeDesktop(X11Desktop):
         launcher of its own on this bus, started here once (kscreen-doctor's
         own, in process, applies nothing)."""
         if not self._has_name("org.kde.KScreen"):
-            procs.start("kscreen", ["/usr/lib/x86_64-linux-gnu/libexec/kf6/kscreen_backend_launcher"],
-                        env=self._kscreen_env())
+            launcher = glob.glob("/usr/lib/*/libexec/kf6/kscreen_backend_launcher")
+            assert launcher, "no kscreen_backend_launcher (libkscreen-bin)"
+            procs.start("kscreen", launcher[:1], env=self._kscreen_env())
             wait_until(lambda: self._has_name("org.kde.KScreen"), 10, "KScreen's backend on the bus")
         if settings:
             self._kscreen(*settings)
