@@ -137,7 +137,10 @@ quellin_debian_packages() {
             gnome-shell-common gsettings-desktop-schemas libglib2.0-bin python3-gi python3-dbus ;;
         # The KDE platform's libraries (Debian 13 and later).
         kde-build) printf '%s\n' libei-dev libkf6globalaccel-dev pkgconf ;;
-        kde) printf '%s\n' kwin-wayland kwin-common libei1 xwayland dbus dbus-daemon libglib2.0-bin ;;
+        # kscreen-doctor changes KWin's outputs while a test runs; it speaks
+        # Wayland through Qt's platform plugin.
+        kde) printf '%s\n' kwin-wayland kwin-common libei1 xwayland dbus dbus-daemon libglib2.0-bin \
+            libkscreen-bin qt6-wayland ;;
         # Wine shows several monitors through Xinerama, whose library it
         # loads at run time and only recommends.
         windows) printf '%s\n' g++-mingw-w64-x86-64-posix wine wine64 fonts-wine libxinerama1 ;;

@@ -1,7 +1,8 @@
 #include "platform/x11/x11_platform.h"
 
 // The hotkey grabs: every key that bears F1 or F2, every lock state, every
-// screen's root, whole or not at all; and again after a keymap change.
+// screen's root, whole or not at all; and again after a keymap change,
+// without letting go of what stays.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -55,13 +56,12 @@ std::vector<X11Platform::Grab> X11Platform::WantedGrabs() {
     return wanted;
 }
 
-void X11Platform::ReleaseGrabs() noexcept {
-    for (const Grab& grab : grabs_) XUngrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers, grab.root);
-    grabs_.clear();
-}
-
 std::vector<const Hotkey*> X11Platform::GrabHotkeys() {
-    ReleaseGrabs();
+    // What is held now is let go last, and only what is no longer wanted:
+    // the server grants a client's grab again to that client, so a key
+    // pressed meanwhile still reaches a grab of ours.
+    const std::vector<Grab> held = std::move(grabs_);
+    grabs_.clear();
     const std::vector<Grab> wanted = WantedGrabs();
     std::vector<unsigned long> refused;
     RecordRefusedGrabs(&refused);
@@ -91,6 +91,9 @@ std::vector<const Hotkey*> X11Platform::GrabHotkeys() {
         else
             grabs_.push_back(grab);
     }
+    for (const Grab& grab : held)
+        if (std::find(grabs_.begin(), grabs_.end(), grab) == grabs_.end())
+            XUngrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers, grab.root);
     XFlush(display_);
     return unavailable_;
 }

@@ -142,7 +142,6 @@ private:
     std::vector<unsigned long> placed_;  // our barriers, by id
     // The grabs that the keymap calls for now; sets numLockMask_.
     std::vector<Grab> WantedGrabs();
-    void ReleaseGrabs() noexcept;
     // After a keymap change: the grabs for the new keys and modifiers.
     void FollowKeymap();
     bool WindowManagerSupports(const char* atomName) noexcept;

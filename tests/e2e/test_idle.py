@@ -24,10 +24,11 @@ def measurable(desktop):
 
 
 def quiet(desktop, program):
-    """Waits until the program has had no wake-up for a fifth of a second
-    (the tail of whatever the set-up made it do)."""
+    """Waits until the program has had no wake-up for a second: the tail of
+    whatever the set-up made it do, and the one wake-up that Qt's tooltip
+    timer makes some 0.7 s after a click."""
     pids = desktop.cost_pids(program)
-    wait_until(lambda: cost(pids, 0.2)[1] == 0, 10, "the program at rest")
+    wait_until(lambda: cost(pids, 1.0)[1] == 0, 15, "the program at rest for a second")
 
 
 def still_pointer(desktop):

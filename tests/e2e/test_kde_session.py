@@ -1,4 +1,5 @@
-"""The Linux edition on KWin alone: two outputs, KWin's own Ctrl+F1/F2,
+"""The Linux edition on KWin alone: two outputs (also rearranged while it
+runs), KWin's own Ctrl+F1/F2,
 what KWin holds of ours (nothing while both are off, nothing after the
 end), a killed copy, and the window's place."""
 import signal
@@ -66,6 +67,42 @@ def test_two_outputs(two_outputs, quellin, name, start, nudges, then):
         assert desktop.pointer()[0] >= then[1], f"{name}: at {desktop.pointer()}"
     else:
         wait_for_value(desktop.pointer, then, SETTLE, name)
+
+
+# Layouts set while the program runs, as (kscreen-doctor's settings, the
+# outputs then, the primary first); with each, the pushes on the primary's
+# edges, as (start, nudge, where the pointer ends; "stays": where an output
+# lies beyond, no wrap), in the primary's pixels.
+LAYOUTS = [
+    ("Virtual-1 made the primary", ["output.Virtual-1.priority.1"],
+     [(1024, 0, 1024, 768), (0, 0, 1024, 768)],
+     [((-1, 300), (1, 300)), ((500, 0), (500, 766)), ((0, 300), "stays")]),
+    ("and moved to the left of Virtual-0", ["output.Virtual-1.position.0,0", "output.Virtual-0.position.1024,0"],
+     [(0, 0, 1024, 768), (1024, 0, 1024, 768)],
+     [((0, 300), (1022, 300)), ((500, -1), (500, 1)), ((-1, 300), "stays")]),
+]
+
+
+def test_the_layout_changed_while_it_runs(make_kde_desktop, quellin, procs):
+    """The primary and the outputs' places change under the running program
+    (both directions on): it is told the new layout and follows it, wrapping
+    on the new primary's edges and never where an output lies beyond."""
+    desktop = make_kde_desktop("1024x768x2")
+    desktop.kscreen(procs)
+    program = quellin(desktop)
+    set_switches(desktop, program, True, True)
+    for name, settings, told, pushes in LAYOUTS:
+        desktop.kscreen(procs, *settings)
+        assert (desktop.primary.x, desktop.primary.y) == told[0][:2], f"{name}: KWin's primary is {desktop.primary}"
+        wait_for_value(lambda: [tuple(vars(r).values()) for r in desktop.told_layout()], told, SETTLE,
+                       f"{name}: the layout the program is told")
+        for start, then in pushes:
+            if then == "stays":
+                stays(desktop, start, (1 if start[0] == 0 else -1, 0), (1 if start[0] == 0 else -2, start[1]),
+                      f"{name}: {start}, with an output beyond")
+            else:
+                desktop.move(*desktop.primary.centre())
+                lands(desktop, start, then, f"{name}: {start}")
 
 
 def test_stock_plasma_holds_both_hotkeys(make_kde_desktop, quellin):
@@ -150,19 +187,24 @@ def test_a_killed_copy_leaves_nothing_that_acts(desktop_one, quellin):
     lands(desktop, (0, 300), (-2, 300), "and wraps")
 
 
+# Each direction on alone, and where a push into the corner lands.
+CORNER_PUSHES = [((True, False), (-2, 0)), ((False, True), (0, -2))]
+
+
 def test_the_hot_corner_of_a_stock_plasma(desktop_one, quellin):
     """KWin pushes a pointer that reaches a held corner back by a pixel, as
-    a stock Plasma does at its top-left corner (Overview): the wrap there
-    still lands where the rule says."""
+    a stock Plasma does at its top-left corner (Overview): every push there
+    wraps as on any other edge pixel."""
     desktop = desktop_one
     program = quellin(desktop)
     desktop.move(500, 300)
     desktop.move(0, 0)
     assert desktop.pointer() == (1, 1), "the harness's KWin holds the top-left corner"
-    set_switches(desktop, program, True, False)
-    lands(desktop, (0, 0), (-2, 0), "the corner, pushed back, with left-right on")
-    set_switches(desktop, program, False, True)
-    lands(desktop, (0, 0), (0, -2), "and with up-down on")
+    for switches, expected in CORNER_PUSHES:
+        set_switches(desktop, program, *switches)
+        for push in range(10):
+            desktop.move(500, 300)
+            lands(desktop, (0, 0), expected, f"push {push + 1} into the held corner with {switches} on")
 
 
 @pytest.fixture(scope="module")

@@ -89,15 +89,9 @@ def test_scaled_primary_beside_another(primary_beside, quellin, name, dpi, env):
     assert close(desktop, program) == 0
 
 
-def await_frame_requests(desktop):
-    wait_until(lambda: desktop.atom("_NET_REQUEST_FRAME_EXTENTS") in list(
-        desktop._property(desktop.root, "_NET_SUPPORTED") or []), SETTLE, "the window manager's _NET_SUPPORTED")
-
-
 @pytest.fixture(scope="module")
 def openbox_1024(module_procs, linux_build):
     desktop = desktops_desktop(module_procs, linux_build, "1024x768", window_manager=True)
-    await_frame_requests(desktop)
     yield desktop
     desktop.close()
 
@@ -122,7 +116,6 @@ def test_window_manager_gone(make_desktop, quellin):
     """openbox gone at once (killed), its properties left on the root, its
     check window gone: the client area is centred, as with no window manager."""
     desktop = make_desktop("1024x768", window_manager=True)
-    await_frame_requests(desktop)
     desktop.wm.signal(signal.SIGKILL)
     desktop.wm.wait()
     wait_until(lambda: not desktop._children(desktop.root), SETTLE, "openbox's windows gone")
@@ -213,12 +206,9 @@ def test_keymap_f1_moved_onto_a_held_key(keymap_desktop, quellin, hold_key):
     desktop.xmodmap("keycode 67 = F13", "keycode 191 = F1")
     wait_until(lambda: program.lines_matching("Ctrl\\+F1 is not available"), SETTLE,
                "F1 moved onto the held key: Ctrl+F1 named unavailable")
-    # The line is said while the program may still be taking in the rest
-    # of the change (each keymap notice lets its grabs go and takes them
-    # again): a key pressed meanwhile reaches no grab, so it is pressed again
-    # until it has.
-    key_until(desktop, program, "ctrl+F2", (0, 1), "and Ctrl+F1 switches nothing (Ctrl+F2 after it does)",
-              press=lambda combo: desktop.key("ctrl+F1", combo))
+    # Ctrl+F2 stays held while the program takes in the rest of the change.
+    desktop.key("ctrl+F1", "ctrl+F2")
+    shows(desktop, program, 0, 1, "and Ctrl+F1 switches nothing (Ctrl+F2 after it does)")
     desktop.xmodmap("keycode 191 = F1")
     key_until(desktop, program, "ctrl+F2", (0, 0), "Ctrl+F2 still works")
     assert program.stderr_lines() == [ONE_LINE], "another keymap change: still one line, nothing else"
@@ -238,6 +228,40 @@ def test_hotkey_held_in_part(make_desktop, quellin, hold_key):
     shows(desktop, program, 0, 0, "all off by the box")
     desktop.key("Caps_Lock", "ctrl+F1", "ctrl+F2", "Caps_Lock")
     shows(desktop, program, 0, 1, "nor with CapsLock on (Ctrl+F2 after it does)")
+    assert close(desktop, program) == 0
+
+
+# Keymap changes that make the program take its grabs again: with a hotkey
+# held in part by another client, each one (a spare key changed); and F1
+# added to a key and taken off it again.
+REGRABS = [
+    ("a hotkey held in part", True, ["keycode 191 = F13"] * 20),
+    ("F1 on a second key and off it", False, ["keycode 191 = F1", "keycode 191 = F13"] * 10),
+]
+
+
+@pytest.mark.parametrize("name, held, changes", REGRABS, ids=[r[0] for r in REGRABS])
+def test_keymap_changes_never_let_go_of_a_hotkey(keymap_desktop, quellin, hold_key, procs, name, held, changes):
+    """The grabs are taken again without letting go of one that stays: a
+    key pressed meanwhile reaches it. Another client that tries to take
+    Ctrl+F2 all the while never gets it."""
+    desktop = keymap_desktop
+    if held:
+        hold_key(desktop, "F1", "mod2")
+    program = quellin(desktop, expect_stderr=[ONE_LINE_RE] if held else [])
+    thief = procs.start("steal", [desktop.probe, "steal", "F2"], env={**os.environ, **desktop.env()})
+    assert wait_until(lambda: thief.stdout().strip(), SETTLE, "the other client's first try") == "trying"
+    for change in changes:
+        desktop.xmodmap(change)
+    # The second press is handled after the program has taken in the
+    # changes that came before the first.
+    desktop.key("ctrl+F2")
+    await_boxes(desktop, program, (False, True), f"{name}: Ctrl+F2")
+    desktop.key("ctrl+F2")
+    await_boxes(desktop, program, (False, False), f"{name}: Ctrl+F2 again")
+    assert thief.stdout().strip() == "trying", f"{name}: another client took Ctrl+F2 meanwhile"
+    thief.stop()
+    assert program.stderr_lines() == ([ONE_LINE] if held else []), name
     assert close(desktop, program) == 0
 
 

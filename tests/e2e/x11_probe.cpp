@@ -12,6 +12,10 @@
 //                       prints "grabbed" once it holds it, or "refused" (exit
 //                       code 1) when another client holds it. MOD: Ctrl with
 //                       that one modifier too (mod2, NumLock's usual one)
+//   steal KEY           tries to take Ctrl+KEY (a keysym's name) on the root
+//                       again and again, a round trip each, until it ends;
+//                       prints "trying" after its first refusal, and
+//                       "stole" if a try is granted (then holds it)
 //   group               prints the keyboard's active group, 1 for the first
 //   key KEYCODE...      presses those keys in order (XTest), then releases
 //                       them the other way round, as a user's fingers do;
@@ -79,6 +83,22 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[3])));
         XCloseDisplay(display);
         return 0;
+    }
+    if (!std::strcmp(argv[1], "steal") && argc > 2) {
+        const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(argv[2]));
+        if (!key) return 1;
+        XSetErrorHandler(&OnError);
+        for (bool told = false;; told = true) {
+            refused = false;
+            XGrabKey(display, key, ControlMask, root, False, GrabModeAsync, GrabModeAsync);
+            XSync(display, False);
+            if (!refused) break;
+            if (!told) std::puts("trying");
+            std::fflush(stdout);
+        }
+        std::puts("stole");
+        std::fflush(stdout);
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
     if (!std::strcmp(argv[1], "group")) {
         XkbStateRec state{};

@@ -8,7 +8,10 @@ SETTLE = 5.0
 
 
 def await_boxes(desktop, program, expected, what="the boxes"):
-    return wait_for_value(lambda: desktop.boxes(program), tuple(expected), SETTLE, what)
+    """The boxes show expected, and the desktop acts on it."""
+    boxes = wait_for_value(lambda: desktop.boxes(program), tuple(expected), SETTLE, what)
+    desktop.switched(program, *expected)
+    return boxes
 
 
 def set_switches(desktop, program, horizontal, vertical):

@@ -97,6 +97,10 @@ class Desktop:
         """The boxes as they show: (left-right checked, up-down checked)."""
         raise NotImplementedError
 
+    def switched(self, program, horizontal, vertical):
+        """Returns once what the program asks of the desktop for the state
+        its boxes now show is in effect (the boxes show first)."""
+
     def click_box(self, program, direction):
         info = self.window_of(program)
         x, y = self.box_point(info, direction)

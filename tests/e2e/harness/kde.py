@@ -6,8 +6,11 @@ them. The eyes: the pointer from a KWin script of the harness that reports
 each position to the harness's own bus name; the windows and boxes by X
 queries on XWayland, as on X11."""
 import ctypes
+import glob
+import json
 import os
 import select
+import subprocess
 import tempfile
 import time
 
@@ -21,6 +24,7 @@ from .x11 import X11Desktop, open_display
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE_NAME = "io.github.quellin.Probe"
 PROBE_PATH = "/io/github/quellin/Probe"
+EDGES_PLUGIN, EDGES_INTERFACE = "quellin-edges", "io.github.quellin.KWin"  # the program's script, its reports
 PROBE_XML = f"""<node><interface name="{PROBE_NAME}">
 <method name="Pointer"><arg type="s" direction="in"/></method>
 <method name="Shown"><arg type="s" direction="in"/></method></interface></node>"""
@@ -89,10 +93,16 @@ class _Sender:
                                               ctypes.c_int(CAP_ABSOLUTE), ctypes.c_int(CAP_KEYBOARD),
                                               ctypes.c_int(CAP_BUTTON), ctypes.c_int(CAP_SCROLL), ctypes.c_void_p(None))
             elif kind == EV_DEVICE_ADDED:
+                # KWin adds its absolute device anew for every change of the
+                # outputs (its regions), and removes the old one.
                 device = lib.ei_event_get_device(event)
                 for cap in (CAP_POINTER, CAP_ABSOLUTE, CAP_KEYBOARD):
-                    if cap not in self.devices and lib.ei_device_has_capability(device, cap):
+                    if lib.ei_device_has_capability(device, cap):
                         self.devices[cap] = lib.ei_device_ref(device)
+            elif kind == EV_DEVICE_REMOVED:
+                device = lib.ei_event_get_device(event)
+                self.devices = {cap: d for cap, d in self.devices.items() if d != device}
+                self.resumed.discard(device)
             elif kind == EV_DEVICE_RESUMED:
                 device = lib.ei_event_get_device(event)
                 self.sequence += 1
@@ -155,6 +165,34 @@ class SessionBus:
     def __init__(self, procs):
         self.process = procs.start("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"])
         self.address = wait_until(lambda: self.process.stdout().strip(), 10, "the session bus's address")
+
+
+class BusMonitor:
+    """A monitor of the bus (BecomeMonitor) that keeps, in the bus's order,
+    the method calls its rules match: (member, sender, destination, body)."""
+
+    def __init__(self, address, rules):
+        self.calls = []
+        self.conn = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        self.conn.add_filter(self._filter)
+        self.conn.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+                            "BecomeMonitor", GLib.Variant("(asu)", (rules, 0)), None, Gio.DBusCallFlags.NONE, 5000,
+                            None)
+
+    def _filter(self, conn, message, incoming):
+        # On GDBus's own thread. A monitor answers nothing: the calls it sees
+        # go no further.
+        if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
+            body = message.get_body()
+            self.calls.append((message.get_member(), message.get_sender(), message.get_destination(),
+                               body.unpack() if body else ()))
+            return None
+        return message
+
+    def close(self):
+        self.conn.close_sync(None)
 
 
 class KWin:
@@ -245,6 +283,11 @@ class KdeDesktop(X11Desktop):
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
         wait_until(lambda: self._has_name("org.kde.KWin") and self._has_name("org.kde.kglobalaccel"), 30,
                    "KWin on the session bus")
+        # The program's loads of its edge script and the script's reports of
+        # the layout: a script is loaded at once and runs a little later.
+        self.monitor = BusMonitor(self.session_bus.address, [
+            "type='method_call',interface='org.kde.kwin.Scripting',member='loadScript'",
+            f"type='method_call',interface='{EDGES_INTERFACE}',member='Outputs'"])
         self._pointer = None
         self._shown = set()  # the pids of the windows KWin has begun to show
         self._serve_probe()
@@ -301,6 +344,59 @@ class KdeDesktop(X11Desktop):
         return self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
                           GLib.Variant("(s)", (plugin,)))[0]
 
+    def told_layout(self):
+        """The outputs as the edge script last told the copy that loaded it
+        last: a list of Rects, the primary first; None before that script's
+        first report (it has not run yet)."""
+        loader, layout = None, None
+        for member, sender, destination, body in list(self.monitor.calls):
+            if member == "loadScript" and body[1] == EDGES_PLUGIN:
+                loader, layout = sender, None
+            elif member == "Outputs" and loader and destination == loader:
+                layout = [Rect(*map(int, r.split())) for r in body[0].split(",")]
+        return layout
+
+    def switched(self, program, horizontal, vertical):
+        """KWin runs the script that a switch turned on loaded: a push from
+        then on is reported."""
+        if horizontal or vertical:
+            wait_until(lambda: self.told_layout() is not None, 10, "KWin running the edge script just loaded")
+
+    def _kscreen_env(self):
+        return {**os.environ, **self.env(), "QT_QPA_PLATFORM": "wayland"}
+
+    def kscreen(self, procs, *settings):
+        """Sets KWin's outputs as System Settings' Display page does
+        (kscreen-doctor settings: "output.Virtual-1.priority.1",
+        "output.Virtual-0.position.1024,0"); returns once KWin has them, the
+        outputs and the primary read back. KScreen's backend runs in a
+        launcher of its own on this bus, started here once (kscreen-doctor's
+        own, in process, applies nothing)."""
+        if not self._has_name("org.kde.KScreen"):
+            launcher = glob.glob("/usr/lib/*/libexec/kf6/kscreen_backend_launcher")
+            assert launcher, "no kscreen_backend_launcher (libkscreen-bin)"
+            procs.start("kscreen", launcher[:1], env=self._kscreen_env())
+            wait_until(lambda: self._has_name("org.kde.KScreen"), 10, "KScreen's backend on the bus")
+        if settings:
+            self._kscreen(*settings)
+            # The devices KWin changed with the outputs came before the answer.
+            self.eis.sync()
+            wait_until(lambda: self.eis._pump(0.05) or self.eis._ready(), 10, "KWin's EIS devices, resumed")
+        outputs = [o for o in json.loads(self._kscreen("-j"))["outputs"] if o["enabled"]]
+        rects = {o["name"]: Rect(o["pos"]["x"], o["pos"]["y"], o["size"]["width"], o["size"]["height"])
+                 for o in outputs}
+        self.outputs = [rects[name] for name in sorted(rects)]
+        # The primary is the output of the first priority (1 on KWin 6.3).
+        self.primary = rects[min(outputs, key=lambda o: o["priority"])["name"]]
+        return rects
+
+    def _kscreen(self, *args):
+        result = subprocess.run(["kscreen-doctor", *args], env=self._kscreen_env(), capture_output=True, text=True,
+                                timeout=30)
+        if result.returncode != 0:
+            raise RuntimeError(f"kscreen-doctor {' '.join(args)}: exit {result.returncode}: {result.stderr[-2000:]}")
+        return result.stdout
+
     def kglobalaccel(self, method, args=None):
         return self._call("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", method, args)
 
@@ -315,6 +411,7 @@ class KdeDesktop(X11Desktop):
 
     def close(self):
         self.eis.close()
+        self.monitor.close()
         try:
             self.conn.close()
         except Exception:

@@ -118,8 +118,23 @@ class X11Desktop(Desktop):
             self.start_window_manager()
 
     def start_window_manager(self):
+        """openbox, once it answers a frame request (_NET_REQUEST_FRAME_EXTENTS):
+        it names the request in _NET_SUPPORTED a while before (still taking
+        in its theme and fonts, for seconds on a loaded machine), and a
+        request that comes meanwhile goes unanswered."""
         self.wm = self.procs.start("openbox", ["openbox", "--sm-disable"], env={**os.environ, **self.server.env()})
-        wait_until(lambda: self._property(self.root, "_NET_SUPPORTING_WM_CHECK"), 10, "openbox running")
+        window = self.root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
+        request = event.ClientMessage(window=window, client_type=self.atom("_NET_REQUEST_FRAME_EXTENTS"),
+                                               data=(32, [0] * 5))
+
+        def answered():
+            self.root.send_event(request, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            self.conn.sync()
+            return self._property(window, "_NET_FRAME_EXTENTS")
+
+        wait_until(answered, 30, "openbox answering a frame request", interval=0.05)
+        window.destroy()
+        self.conn.sync()
 
     def stop_window_manager(self):
         if self.wm:
