@@ -199,12 +199,13 @@ labels = {"floor": "floor, mid-screen", "floor-bar": "floor at the bar row",
           "bottom-clock": "bottom onto the clock (shell cost)"}
 def q(v, p):
     return v[min(len(v) - 1, int(p * len(v)))]
-rows = {}
+rows, lost = {}, []
 print("%-36s %4s %7s %7s %7s %7s %7s %4s   %-21s" % ("row", "n", "mean", "p50", "p90", "p99", "max", "lost", "over its floor p50/p90"))
 for line in sys.stdin:
     name, *_, floor = line.split()
     words = open(os.path.join(work, name)).read().split()
-    v = sorted(float(w) for w in words if w != "lost")
+    v = sorted(float(w) for w in words if not w.startswith("lost"))
+    lost += [f"{name} {w[5:]}" for w in words if w.startswith("lost")]
     rows[name] = v
     over = ""
     if floor != "-":
@@ -212,6 +213,8 @@ for line in sys.stdin:
         over = "%+.2f / %+.2f (%s)" % (q(v, .5) - q(f, .5), q(v, .9) - q(f, .9), floor)
     print("%-36s %4d %7.2f %7.2f %7.2f %7.2f %7.2f %4d   %s" % (labels[name], len(v), sum(v) / len(v),
           q(v, .5), q(v, .9), q(v, .99), v[-1], samples - len(v), over))
+for what in lost:
+    print("lost (the pointer 2 s after the push): " + what)
 ' "$WORK" "$SAMPLES"
 [ -s "$WORK/err" ] && { echo "quellin said:"; cat "$WORK/err"; }
 exit 0

@@ -31,7 +31,7 @@ One command a line on stdin, one answer a line on stdout:
   drain                 forgets the signals received so far -> N (how many)
 For the benchmarks:
   time DX DY X Y        sends the motion and times until the pointer is at (X, Y),
-                        reading it as fast as the probe answers -> ms, or "lost" after 2 s
+                        reading it as fast as the probe answers -> ms, or "lost@X,Y" (where the pointer is) after 2 s
   wiggle SECONDS RATE   moves the pointer 1 px right and back, RATE motions a
                         second, for that long                -> ok
 """
@@ -178,7 +178,7 @@ def run(words):
         session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(words[1]), float(words[2]))))
         while pointer() != target:
             if GLib.get_monotonic_time() - t0 > 2000000:
-                return "lost"
+                return "lost@%d,%d" % pointer()
         return "%.2f" % ((GLib.get_monotonic_time() - t0) / 1000.0)
     elif cmd == "wiggle":
         period = 1.0 / float(words[2])
