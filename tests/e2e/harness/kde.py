@@ -367,7 +367,8 @@ class KdeDesktop(X11Desktop):
 
     def kscreen(self, procs, *settings):
         """Sets KWin's outputs as System Settings' Display page does
-        (kscreen-doctor settings: "output.Virtual-1.priority.1",
+        (kscreen-doctor settings: "output.Virtual-1.priority.{first}", {first}
+        the primary's priority,
         "output.Virtual-0.position.1024,0"); returns once KWin has them, the
         outputs and the primary read back. KScreen's backend runs in a
         launcher of its own on this bus, started here once (kscreen-doctor's
@@ -378,7 +379,9 @@ class KdeDesktop(X11Desktop):
             procs.start("kscreen", launcher[:1], env=self._kscreen_env())
             wait_until(lambda: self._has_name("org.kde.KScreen"), 10, "KScreen's backend on the bus")
         if settings:
-            self._kscreen(*settings)
+            # The primary's priority: 1 on KWin 6.3, 0 on 6.7.
+            first = min(o["priority"] for o in json.loads(self._kscreen("-j"))["outputs"] if o["enabled"])
+            self._kscreen(*(setting.replace("{first}", str(first)) for setting in settings))
             # The devices KWin changed with the outputs came before the answer.
             self.eis.sync()
             wait_until(lambda: self.eis._pump(0.05) or self.eis._ready(), 10, "KWin's EIS devices, resumed")
