@@ -27,7 +27,8 @@ PROBE_PATH = "/io/github/quellin/Probe"
 EDGES_PLUGIN, EDGES_INTERFACE = "quellin-edges", "io.github.quellin.KWin"  # the program's script, its reports
 PROBE_XML = f"""<node><interface name="{PROBE_NAME}">
 <method name="Pointer"><arg type="s" direction="in"/></method>
-<method name="Shown"><arg type="s" direction="in"/></method></interface></node>"""
+<method name="Shown"><arg type="s" direction="in"/></method>
+<method name="Added"><arg type="s" direction="in"/></method></interface></node>"""
 
 # The evdev codes of the keys the tests press.
 KEYCODES = {"ctrl": 29, "shift": 42, "alt": 56, "super": 125, "Num_Lock": 69, "Caps_Lock": 58,
@@ -227,6 +228,9 @@ class KWin:
                 "--height", str(self.size[1]), "--output-count", str(self.outputs)]
         if self.scale != 1.0:
             args += ["--scale", str(self.scale)]
+        said = subprocess.run(["kwin_wayland", "--version"], env=self.env, capture_output=True, text=True,
+                              timeout=30).stdout.split()
+        self.version = tuple(int(n) for n in said[-1].split(".")[:2])  # "kwin 6.3.6"
         self.process = procs.start("kwin", args + [announce], env=self.env)
         self.display = wait_until(lambda: _read(display_file) or self._died(), 30, "KWin's X display")
 
@@ -317,8 +321,10 @@ class KdeDesktop(X11Desktop):
 
         def called(conn, sender, path, iface, method, params, invocation):
             text = params.unpack()[0]
-            if method == "Shown":
-                self._shown.add(int(text))
+            if method in ("Shown", "Added"):
+                # KWin 6.7 adds a window only once it shows it (kde_probe.js).
+                if method == "Shown" or self.kwin.version >= (6, 7):
+                    self._shown.add(int(text))
             else:
                 x, y = text.split()
                 self._pointer = (int(float(x)), int(float(y)))
