@@ -25,10 +25,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE_NAME = "io.github.quellin.Probe"
 PROBE_PATH = "/io/github/quellin/Probe"
 EDGES_PLUGIN, EDGES_INTERFACE = "quellin-edges", "io.github.quellin.KWin"  # the program's script, its reports
+PROGRAM_SERVICE = "io.github.quellin.Quellin"
 PROBE_XML = f"""<node><interface name="{PROBE_NAME}">
 <method name="Pointer"><arg type="s" direction="in"/></method>
 <method name="Shown"><arg type="s" direction="in"/></method>
-<method name="Added"><arg type="s" direction="in"/></method></interface></node>"""
+<method name="Added"><arg type="s" direction="in"/></method>
+<method name="Mark"><arg type="s" direction="in"/></method></interface></node>"""
 
 # The evdev codes of the keys the tests press.
 KEYCODES = {"ctrl": 29, "shift": 42, "alt": 56, "super": 125, "Num_Lock": 69, "Caps_Lock": 58,
@@ -291,7 +293,9 @@ class KdeDesktop(X11Desktop):
         # the layout: a script is loaded at once and runs a little later.
         self.monitor = BusMonitor(self.session_bus.address, [
             "type='method_call',interface='org.kde.kwin.Scripting',member='loadScript'",
-            f"type='method_call',interface='{EDGES_INTERFACE}',member='Outputs'"])
+            f"type='method_call',interface='{EDGES_INTERFACE}',member='Outputs'",
+            f"type='method_call',interface='{PROBE_NAME}',member='Mark'"])
+        self._marks = 0
         self._pointer = None
         self._shown = set()  # the pids of the windows KWin has begun to show
         self._serve_probe()
@@ -321,7 +325,9 @@ class KdeDesktop(X11Desktop):
 
         def called(conn, sender, path, iface, method, params, invocation):
             text = params.unpack()[0]
-            if method in ("Shown", "Added"):
+            if method == "Mark":
+                pass
+            elif method in ("Shown", "Added"):
                 # KWin 6.7 adds a window only once it shows it (kde_probe.js).
                 if method == "Shown" or self.kwin.version >= (6, 7):
                     self._shown.add(int(text))
@@ -362,9 +368,24 @@ class KdeDesktop(X11Desktop):
                 layout = [Rect(*map(int, r.split())) for r in body[0].split(",")]
         return layout
 
+    def _monitor_caught_up(self):
+        """Returns once the monitor has seen every call the program made
+        before its boxes showed: the program answers a ping after what it
+        sent before (the load of a script), and the monitor sees the
+        harness's mark after all the bus routed before it."""
+        self._call(PROGRAM_SERVICE, "/", "org.freedesktop.DBus.Peer", "Ping")
+        self._marks += 1
+        mark = Gio.DBusMessage.new_method_call(PROBE_NAME, PROBE_PATH, PROBE_NAME, "Mark")
+        mark.set_body(GLib.Variant("(s)", (str(self._marks),)))
+        mark.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+        self.bus.send_message(mark, Gio.DBusSendMessageFlags.NONE)
+        wait_until(lambda: ("Mark", (str(self._marks),)) in [(c[0], c[3]) for c in list(self.monitor.calls)], 10,
+                   "the bus monitor's copy of the harness's mark")
+
     def switched(self, program, horizontal, vertical):
         """KWin runs the script that a switch turned on loaded: a push from
         then on is reported."""
+        self._monitor_caught_up()
         if horizontal or vertical:
             wait_until(lambda: self.told_layout() is not None, 10, "KWin running the edge script just loaded")
 
