@@ -97,7 +97,7 @@ void KWinClient::RegisterHotkeys() {
     // another one) is the hotkey from then on.
     connect(KGlobalAccel::self(), &KGlobalAccel::globalShortcutChanged, this,
             [this](QAction* action, const QKeySequence&) {
-                if (action == &actions_[0] || action == &actions_[1]) TellRefused();
+                if (!givingBack_ && (action == &actions_[0] || action == &actions_[1])) TellRefused();
             });
     TellRefused();
 }
@@ -110,13 +110,21 @@ void KWinClient::TellRefused() {
         std::vector<std::string> granted;
         for (const QKeySequence& key : KGlobalAccel::self()->shortcut(&action))
             granted.push_back(key.toString().toStdString());
-        if (Granted(granted)) continue;
-        refused.push_back(&hotkey);
         std::vector<KeyHolder> held;
         for (const KGlobalShortcutInfo& info : KGlobalAccel::globalShortcutsByKey(KeyOf(hotkey)))
             held.push_back({info.componentUniqueName().toStdString(), info.componentFriendlyName().toStdString(),
                             info.friendlyName().toStdString()});
-        holders.push_back(HolderOf(held));
+        const std::string holder = HolderOf(held);
+        if (Granted(granted)) {
+            if (holder.empty()) continue;
+            // KWin 6.7 grants a key that another component holds too: never
+            // taken from another, so ours goes back.
+            givingBack_ = true;
+            KGlobalAccel::self()->setShortcut(&action, {}, KGlobalAccel::NoAutoloading);
+            givingBack_ = false;
+        }
+        refused.push_back(&hotkey);
+        holders.push_back(holder);
     }
     if (onRefused_) onRefused_(refused, holders);
 }

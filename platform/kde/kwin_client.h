@@ -80,6 +80,7 @@ private:
     std::vector<Rect> outputs_;
     Rect primary_;
     QAction actions_[2];
+    bool givingBack_ = false;  // a key granted that another component holds goes back
     std::function<void(Direction)> onHotkey_;
     std::function<void(Point)> onEdge_;
     std::function<void(const std::vector<const Hotkey*>&, const std::vector<std::string>&)> onRefused_;

@@ -34,7 +34,8 @@ class LinuxKdeDesktop(KdeDesktop):
         self.kglobalaccel("setForeignShortcut", GLib.Variant("(asai)", (desktop_action(n), [ctrl_f(n)] if on else [])))
 
     def kwin_holds(self, n):
-        return list(self.kglobalaccel("shortcut", GLib.Variant("(as)", (desktop_action(n),)))[0]) == [ctrl_f(n)]
+        # KWin 6.7 binds Meta+Fn to the action too.
+        return ctrl_f(n) in list(self.kglobalaccel("shortcut", GLib.Variant("(as)", (desktop_action(n),)))[0])
 
     def free_hotkeys(self):
         for n in (1, 2):

@@ -74,7 +74,7 @@ def test_two_outputs(two_outputs, quellin, name, start, nudges, then):
 # edges, as (start, nudge, where the pointer ends; "stays": where an output
 # lies beyond, no wrap), in the primary's pixels.
 LAYOUTS = [
-    ("Virtual-1 made the primary", ["output.Virtual-1.priority.1"],
+    ("Virtual-1 made the primary", ["output.Virtual-1.priority.{first}"],
      [(1024, 0, 1024, 768), (0, 0, 1024, 768)],
      [((-1, 300), (1, 300)), ((500, 0), (500, 766)), ((0, 300), "stays")]),
     ("and moved to the left of Virtual-0", ["output.Virtual-1.position.0,0", "output.Virtual-0.position.1024,0"],

@@ -25,9 +25,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE_NAME = "io.github.quellin.Probe"
 PROBE_PATH = "/io/github/quellin/Probe"
 EDGES_PLUGIN, EDGES_INTERFACE = "quellin-edges", "io.github.quellin.KWin"  # the program's script, its reports
+PROGRAM_SERVICE = "io.github.quellin.Quellin"
 PROBE_XML = f"""<node><interface name="{PROBE_NAME}">
 <method name="Pointer"><arg type="s" direction="in"/></method>
-<method name="Shown"><arg type="s" direction="in"/></method></interface></node>"""
+<method name="Shown"><arg type="s" direction="in"/></method>
+<method name="Added"><arg type="s" direction="in"/></method>
+<method name="Mark"><arg type="s" direction="in"/></method></interface></node>"""
 
 # The evdev codes of the keys the tests press.
 KEYCODES = {"ctrl": 29, "shift": 42, "alt": 56, "super": 125, "Num_Lock": 69, "Caps_Lock": 58,
@@ -227,6 +230,9 @@ class KWin:
                 "--height", str(self.size[1]), "--output-count", str(self.outputs)]
         if self.scale != 1.0:
             args += ["--scale", str(self.scale)]
+        said = subprocess.run(["kwin_wayland", "--version"], env=self.env, capture_output=True, text=True,
+                              timeout=30).stdout.split()
+        self.version = tuple(int(n) for n in said[-1].split(".")[:2])  # "kwin 6.3.6"
         self.process = procs.start("kwin", args + [announce], env=self.env)
         self.display = wait_until(lambda: _read(display_file) or self._died(), 30, "KWin's X display")
 
@@ -287,7 +293,9 @@ class KdeDesktop(X11Desktop):
         # the layout: a script is loaded at once and runs a little later.
         self.monitor = BusMonitor(self.session_bus.address, [
             "type='method_call',interface='org.kde.kwin.Scripting',member='loadScript'",
-            f"type='method_call',interface='{EDGES_INTERFACE}',member='Outputs'"])
+            f"type='method_call',interface='{EDGES_INTERFACE}',member='Outputs'",
+            f"type='method_call',interface='{PROBE_NAME}',member='Mark'"])
+        self._marks = 0
         self._pointer = None
         self._shown = set()  # the pids of the windows KWin has begun to show
         self._serve_probe()
@@ -317,8 +325,12 @@ class KdeDesktop(X11Desktop):
 
         def called(conn, sender, path, iface, method, params, invocation):
             text = params.unpack()[0]
-            if method == "Shown":
-                self._shown.add(int(text))
+            if method == "Mark":
+                pass
+            elif method in ("Shown", "Added"):
+                # KWin 6.7 adds a window only once it shows it (kde_probe.js).
+                if method == "Shown" or self.kwin.version >= (6, 7):
+                    self._shown.add(int(text))
             else:
                 x, y = text.split()
                 self._pointer = (int(float(x)), int(float(y)))
@@ -356,9 +368,24 @@ class KdeDesktop(X11Desktop):
                 layout = [Rect(*map(int, r.split())) for r in body[0].split(",")]
         return layout
 
+    def _monitor_caught_up(self):
+        """Returns once the monitor has seen every call the program made
+        before its boxes showed: the program answers a ping after what it
+        sent before (the load of a script), and the monitor sees the
+        harness's mark after all the bus routed before it."""
+        self._call(PROGRAM_SERVICE, "/", "org.freedesktop.DBus.Peer", "Ping")
+        self._marks += 1
+        mark = Gio.DBusMessage.new_method_call(PROBE_NAME, PROBE_PATH, PROBE_NAME, "Mark")
+        mark.set_body(GLib.Variant("(s)", (str(self._marks),)))
+        mark.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+        self.bus.send_message(mark, Gio.DBusSendMessageFlags.NONE)
+        wait_until(lambda: ("Mark", (str(self._marks),)) in [(c[0], c[3]) for c in list(self.monitor.calls)], 10,
+                   "the bus monitor's copy of the harness's mark")
+
     def switched(self, program, horizontal, vertical):
         """KWin runs the script that a switch turned on loaded: a push from
         then on is reported."""
+        self._monitor_caught_up()
         if horizontal or vertical:
             wait_until(lambda: self.told_layout() is not None, 10, "KWin running the edge script just loaded")
 
@@ -367,7 +394,8 @@ class KdeDesktop(X11Desktop):
 
     def kscreen(self, procs, *settings):
         """Sets KWin's outputs as System Settings' Display page does
-        (kscreen-doctor settings: "output.Virtual-1.priority.1",
+        (kscreen-doctor settings: "output.Virtual-1.priority.{first}", {first}
+        the primary's priority,
         "output.Virtual-0.position.1024,0"); returns once KWin has them, the
         outputs and the primary read back. KScreen's backend runs in a
         launcher of its own on this bus, started here once (kscreen-doctor's
@@ -378,7 +406,9 @@ class KdeDesktop(X11Desktop):
             procs.start("kscreen", launcher[:1], env=self._kscreen_env())
             wait_until(lambda: self._has_name("org.kde.KScreen"), 10, "KScreen's backend on the bus")
         if settings:
-            self._kscreen(*settings)
+            # The primary's priority: 1 on KWin 6.3, 0 on 6.7.
+            first = min(o["priority"] for o in json.loads(self._kscreen("-j"))["outputs"] if o["enabled"])
+            self._kscreen(*(setting.replace("{first}", str(first)) for setting in settings))
             # The devices KWin changed with the outputs came before the answer.
             self.eis.sync()
             wait_until(lambda: self.eis._pump(0.05) or self.eis._ready(), 10, "KWin's EIS devices, resumed")

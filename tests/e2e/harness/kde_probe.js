@@ -10,7 +10,10 @@ function tell() {
     call("Pointer", p.x + " " + p.y);
 }
 workspace.cursorPosChanged.connect(tell);
+// KWin 6.3 adds a window before it shows it and tells when it is ready;
+// 6.7 adds it once it is ready and never tells that again.
 workspace.windowAdded.connect(function (w) {
+    call("Added", String(w.pid));
     w.readyForPaintingChanged.connect(function () {
         call("Shown", String(w.pid));
     });
