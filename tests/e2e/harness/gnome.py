@@ -244,7 +244,11 @@ class GnomeShell:
             found = XWAYLAND_LINE.search(self.log_text())
             return address and found and (address, found.group(1))
 
-        address, display = wait_until(started, 60, "GNOME Shell and its XWayland")
+        try:
+            address, display = wait_until(started, 60, "GNOME Shell and its XWayland")
+        except Timeout as e:
+            # What the shell and its session bus got to, in the failure itself.
+            raise Timeout(f"{e}; the session's log ends: {self.log_text()[-3000:]}") from None
         self.shell_pid = int(wait_until(lambda: _read(os.path.join(g, "shell.pid")).strip(), 10, "the shell's pid"))
         self.env_vars.update({"DBUS_SESSION_BUS_ADDRESS": address, "DISPLAY": display,
                               "WAYLAND_DISPLAY": "wayland-quellin"})
