@@ -86,9 +86,7 @@ bool rg_wdzhchk::nativeEvent(const QByteArray& eventType, void* message, qintptr
             mapped_ = true;
             const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
             FrameExtents now;
-            if (centred_ && native && x11::FrameExtentsOf(native->display(), winId(), now) &&
-                (now.left != frame_.left || now.right != frame_.right || now.top != frame_.top ||
-                 now.bottom != frame_.bottom))
+            if (centred_ && native && x11::FrameExtentsOf(native->display(), winId(), now) && now != frame_)
                 CentreOn(monitor_, now);
         }
     }

@@ -17,6 +17,8 @@ struct FrameExtents {
     int right = 0;
     int top = 0;
     int bottom = 0;
+
+    bool operator==(const FrameExtents&) const = default;
 };
 
 // One of the toolkit's screens: its rectangle in device pixels and how many

@@ -125,7 +125,7 @@ class X11Desktop(Desktop):
         self.wm = self.procs.start("openbox", ["openbox", "--sm-disable"], env={**os.environ, **self.server.env()})
         window = self.root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
         request = event.ClientMessage(window=window, client_type=self.atom("_NET_REQUEST_FRAME_EXTENTS"),
-                                               data=(32, [0] * 5))
+                                      data=(32, [0] * 5))
 
         def answered():
             self.root.send_event(request, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
