@@ -31,11 +31,17 @@ quellin_deps() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "installing: ${missing[*]}"
+    # What it does goes to stderr: a script's stdout is its answer (package.sh
+    # prints the archive's path).
+    echo "installing: ${missing[*]}" >&2
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # Another apt at work (an unattended upgrade, a second script) is waited
+    # for, as a user would, rather than failing at once on its lock.
+    local wait=(-o DPkg::Lock::Timeout=900)
+    $sudo apt-get "${wait[@]}" update -qq >&2
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
 }
 
 # quellin_xvfb WxH: starts a private Xvfb and exports DISPLAY. Xvfb picks a
