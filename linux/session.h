@@ -1,5 +1,6 @@
 // The program on a desktop: the window, fed by the platform of the desktop it
-// runs on (X11: x11_session.h; GNOME on Wayland: gnome_session.h), chosen in
+// runs on (X11: x11_session.h; GNOME on Wayland: gnome_session.h; KDE Plasma
+// on Wayland: kde_session.h), chosen in
 // one place from the session's facts (StartSession). What every desktop's
 // session does alike lives here: the word for hotkeys another program holds,
 // and what the user is told when the window appears.

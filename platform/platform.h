@@ -1,8 +1,8 @@
 // The desktop as the engine sees it, with no system header: the pointer, the
 // primary monitor and where the other monitors are. platform/win32/ answers it
 // over Win32, platform/x11/ over Xlib and RandR, platform/gnome/ through
-// Quellin's GNOME Shell extension under Wayland; the host tests bring a
-// recording fake.
+// Quellin's GNOME Shell extension under Wayland, platform/kde/ through KWin
+// under KDE Plasma on Wayland; the host tests bring a recording fake.
 #pragma once
 
 #include <cstdint>

@@ -59,7 +59,7 @@ FrameExtents X11Platform::RequestFrameExtents(unsigned long window, _XDisplay* o
     XFlush(display_);
 
     // Only that window's property events are taken; anything else stays
-    // queued for ProcessEvents.
+    // queued for Pump.
     const auto end = std::chrono::steady_clock::now() + FRAME_ANSWER_WAIT;
     bool answered = false;
     while (!answered) {
