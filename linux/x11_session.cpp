@@ -7,8 +7,8 @@ namespace quellin::qt {
 X11Session::X11Session(x11::X11Platform& x11)
     : watch(x11, window), x11_(x11), connection_(x11.ConnectionFd(), QSocketNotifier::Read) {
     window.WatchWith(watch);
-    const x11::MonitorRect& m = x11.Monitor();
-    window.CentreOn({m.x, m.y, m.width, m.height}, FrameOf(window, x11));
+    const Rect& m = x11.Monitor();
+    window.CentreOn(m, FrameOf(window, x11));
     Refuse(x11.GrabHotkeys());
     x11.SetListener(this);
     QObject::connect(&connection_, &QSocketNotifier::activated, [&x11] { x11.Pump(); });

@@ -233,7 +233,7 @@ void ExtensionClient::OnMonitorsChanged(const QDBusMessage& message) {
 bool ExtensionClient::ReadPointer(Point&) noexcept { return false; }
 
 void ExtensionClient::MovePointer(Point to) noexcept {
-    const Point stage = ToStage(to, primary_);
+    const Point stage = ToDesktop(to, primary_);
     Send("Warp", {stage.x, stage.y});
 }
 

@@ -55,7 +55,7 @@ public:
     void MovePointer(Point to) noexcept override;
     int PrimaryWidth() noexcept override { return primary_.width; }
     int PrimaryHeight() noexcept override { return primary_.height; }
-    bool MonitorAt(Point pixel) noexcept override { return AnyMonitorAt(monitors_, ToStage(pixel, primary_)); }
+    bool MonitorAt(Point pixel) noexcept override { return AnyMonitorAt(monitors_, ToDesktop(pixel, primary_)); }
 
     // While on, the extension watches the edges (also across its going and
     // coming back).

@@ -1,6 +1,5 @@
 #include "platform/gnome/gnome_logic.h"
 
-#include <cstdint>
 #include <cstring>
 
 namespace quellin::gnome {
@@ -106,43 +105,6 @@ SessionNotice SessionNoticeFor(SessionKind kind, const SessionFacts& facts) {
             break;
     }
     return {};
-}
-
-bool PlausibleMonitors(const std::vector<Rect>& monitors) noexcept {
-    constexpr std::int64_t FAR = 1 << 30;
-    const auto within = [](std::int64_t v) { return v >= -FAR && v <= FAR; };
-    for (const Rect& m : monitors)
-        if (m.width < 1 || m.height < 1 || !within(m.x) || !within(m.y) || !within(std::int64_t{m.x} + m.width) ||
-            !within(std::int64_t{m.y} + m.height))
-            return false;
-    return true;
-}
-
-Rect PrimaryMonitor(const std::vector<Rect>& monitors, int primary) noexcept {
-    if (primary < 0 || static_cast<std::size_t>(primary) >= monitors.size()) return {};
-    return monitors[static_cast<std::size_t>(primary)];
-}
-
-namespace {
-
-// In 64 bits: what the shell reports may lie anywhere in 32.
-bool Shows(const Rect& m, Point stage) noexcept {
-    const std::int64_t x = stage.x, y = stage.y;
-    return x >= m.x && x < std::int64_t{m.x} + m.width && y >= m.y && y < std::int64_t{m.y} + m.height;
-}
-
-}  // namespace
-
-bool AnyMonitorAt(const std::vector<Rect>& monitors, Point stage) noexcept {
-    for (const Rect& m : monitors)
-        if (Shows(m, stage)) return true;
-    return false;
-}
-
-bool OnPrimary(Point stage, const Rect& primary, Point& onMonitor) noexcept {
-    if (!Shows(primary, stage)) return false;
-    onMonitor = ToMonitor(stage, primary);
-    return true;
 }
 
 std::string Accelerator(int functionKey) { return "<Control>F" + std::to_string(functionKey); }

@@ -1,11 +1,12 @@
 // The GNOME platform's own decisions, with no Qt or D-Bus header so that the
-// host tests check them: which platform a session gets, and the primary
-// monitor from what the extension reports.
+// host tests check them: which platform a session gets and what the user is
+// told, and the accelerators the extension grabs.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/monitors.h"
 #include "platform/platform.h"
 #include "product/product.h"
 
@@ -65,28 +66,6 @@ struct SessionNotice {
     std::string body;
 };
 SessionNotice SessionNoticeFor(SessionKind kind, const SessionFacts& facts);
-
-// Monitors as a shell lays them out: each at least a pixel in size, and
-// all within a billion pixels of the origin, so that no sum of a position
-// and a distance on them leaves 32 bits. A list that is not is not read.
-bool PlausibleMonitors(const std::vector<Rect>& monitors) noexcept;
-
-// The monitor at that index; with no such monitor, an empty one at the
-// origin (a screen of size 0, where no pointer lies on an edge).
-Rect PrimaryMonitor(const std::vector<Rect>& monitors, int primary) noexcept;
-
-// Whether any of the monitors (in stage pixels) shows that stage pixel.
-bool AnyMonitorAt(const std::vector<Rect>& monitors, Point stage) noexcept;
-
-// The stage pixel in the primary monitor's own pixels, when it lies on that
-// monitor; false for any other, however far off (the engine moves no
-// pointer there).
-bool OnPrimary(Point stage, const Rect& primary, Point& onMonitor) noexcept;
-
-// The engine sees the primary monitor's pixels as (0, 0) … (W - 1, H - 1);
-// the shell speaks in stage pixels.
-constexpr Point ToMonitor(Point stage, const Rect& m) noexcept { return {stage.x - m.x, stage.y - m.y}; }
-constexpr Point ToStage(Point onMonitor, const Rect& m) noexcept { return {onMonitor.x + m.x, onMonitor.y + m.y}; }
 
 // The accelerator the shell grabs for Ctrl+F<n>.
 std::string Accelerator(int functionKey);

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "platform/gnome/gnome_logic.h"
+#include "platform/monitors.h"
 
 namespace quellin::kde {
 
@@ -47,7 +47,7 @@ bool ParseOutputs(std::string_view text, std::vector<Rect>& outputs) {
         text.remove_prefix(comma + 1);
         if (text.empty()) return false;
     }
-    if (read.empty() || !gnome::PlausibleMonitors(read)) return false;
+    if (read.empty() || !PlausibleMonitors(read)) return false;
     outputs = std::move(read);
     return true;
 }

@@ -43,7 +43,7 @@ std::string ScriptFor(std::string_view scriptTemplate, std::string_view uniqueNa
 
 // "x y w h,x y w h,…": the outputs, the primary first, in KWin's logical
 // pixels. False for anything else, or a layout no compositor makes (as
-// gnome::PlausibleMonitors), which changes nothing.
+// PlausibleMonitors), which changes nothing.
 bool ParseOutputs(std::string_view text, std::vector<Rect>& outputs);
 
 // "x y": the edge pixel the pointer came onto. False for anything else.

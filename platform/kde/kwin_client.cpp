@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 
-#include "platform/gnome/gnome_logic.h"
+#include "platform/monitors.h"
 #include "platform/kde/edges_script.h"
 #include "platform/kde/kde_logic.h"
 
@@ -174,7 +174,7 @@ void KWinClient::Edge(const QString& point) {
     Point at;
     if (!FromKWin() || !watching_ || !ParsePoint(point.toStdString(), at)) return;
     Point onPrimary;
-    if (!gnome::OnPrimary(at, primary_, onPrimary)) return;
+    if (!OnPrimary(at, primary_, onPrimary)) return;
     if (onEdge_) onEdge_(onPrimary);
 }
 
@@ -187,10 +187,10 @@ void KWinClient::Outputs(const QString& layout) {
 
 bool KWinClient::ReadPointer(Point&) noexcept { return false; }
 
-void KWinClient::MovePointer(Point to) noexcept { pointer_.MoveTo(gnome::ToStage(to, primary_)); }
+void KWinClient::MovePointer(Point to) noexcept { pointer_.MoveTo(ToDesktop(to, primary_)); }
 
 bool KWinClient::MonitorAt(Point pixel) noexcept {
-    return gnome::AnyMonitorAt(outputs_, gnome::ToStage(pixel, primary_));
+    return AnyMonitorAt(outputs_, ToDesktop(pixel, primary_));
 }
 
 }  // namespace quellin::kde

@@ -136,7 +136,7 @@ bool X11Platform::ReadPointer(Point& position) noexcept {
 }
 
 void X11Platform::MovePointer(Point to) noexcept {
-    const Point root = ToRoot(to, monitor_);
+    const Point root = ToDesktop(to, monitor_);
     XWarpPointer(display_, None, root_, 0, 0, 0, 0, root.x, root.y);
     XFlush(display_);
 }

@@ -11,17 +11,11 @@ MonitorSource ChooseMonitorSource(bool randr, int major, int minor) noexcept {
     return MonitorSource::Monitors;
 }
 
-MonitorRect ChoosePrimaryMonitor(const std::vector<MonitorRect>& monitors, int rootWidth, int rootHeight) noexcept {
-    for (const MonitorRect& m : monitors)
-        if (m.primary) return m;
-    if (!monitors.empty()) return monitors.front();
-    return {0, 0, rootWidth, rootHeight, false};
-}
-
-bool AnyMonitorAt(const std::vector<MonitorRect>& monitors, Point root) noexcept {
-    return std::any_of(monitors.begin(), monitors.end(), [root](const MonitorRect& m) {
-        return root.x >= m.x && root.x < m.x + m.width && root.y >= m.y && root.y < m.y + m.height;
-    });
+Rect ChoosePrimaryMonitor(const std::vector<RandrMonitor>& monitors, int rootWidth, int rootHeight) noexcept {
+    for (const RandrMonitor& m : monitors)
+        if (m.primary) return m.rect;
+    if (!monitors.empty()) return monitors.front().rect;
+    return {0, 0, rootWidth, rootHeight};
 }
 
 namespace {
@@ -29,8 +23,7 @@ namespace {
 // Adds a barrier for each run of pixels 0 … length - 1 along an edge that has
 // no monitor beyond it; beyond(i) is the root pixel just past pixel i.
 template <class Beyond, class Make>
-void AddRuns(int length, const std::vector<MonitorRect>& monitors, Beyond beyond, Make make,
-             std::vector<EdgeBarrier>& out) {
+void AddRuns(int length, const std::vector<Rect>& monitors, Beyond beyond, Make make, std::vector<EdgeBarrier>& out) {
     int start = -1;
     for (int i = 0; i <= length; ++i) {
         const bool open = i < length && !AnyMonitorAt(monitors, beyond(i));
@@ -44,7 +37,7 @@ void AddRuns(int length, const std::vector<MonitorRect>& monitors, Beyond beyond
 
 }  // namespace
 
-std::vector<EdgeBarrier> EdgeBarriers(const MonitorRect& p, const std::vector<MonitorRect>& monitors, bool horizontal,
+std::vector<EdgeBarrier> EdgeBarriers(const Rect& p, const std::vector<Rect>& monitors, bool horizontal,
                                       bool vertical) {
     std::vector<EdgeBarrier> barriers;
     const int right = p.x + p.width;

@@ -1,21 +1,20 @@
 // The X11 platform's own decisions, with no X header so that the host tests
 // check them: where the monitors are read from, which monitor is the engine's
-// screen, how its coordinates map to the root window's, and which modifier
-// states a hotkey grab covers. Where the window opens is every desktop's
+// screen, where its barriers go, and which modifier states a hotkey grab
+// covers. The root window's pixels are the desktop's of platform/monitors.h. Where the window opens is every desktop's
 // (platform/placement.h).
 #pragma once
 
 #include <vector>
 
+#include "platform/monitors.h"
 #include "platform/platform.h"
 
 namespace quellin::x11 {
 
-struct MonitorRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
+// A monitor as RandR lists it, in the root window's pixels.
+struct RandrMonitor {
+    Rect rect;
     bool primary = false;
 };
 
@@ -26,18 +25,7 @@ enum class MonitorSource { Root, Crtcs, CrtcsAndPrimary, Monitors };
 MonitorSource ChooseMonitorSource(bool randr, int major, int minor) noexcept;
 
 // The primary monitor; else the first; else the whole root window.
-MonitorRect ChoosePrimaryMonitor(const std::vector<MonitorRect>& monitors, int rootWidth, int rootHeight) noexcept;
-
-// The engine sees the primary monitor's pixels as (0, 0) … (W - 1, H - 1).
-constexpr Point ToMonitor(Point root, const MonitorRect& monitor) noexcept {
-    return {root.x - monitor.x, root.y - monitor.y};
-}
-constexpr Point ToRoot(Point onMonitor, const MonitorRect& monitor) noexcept {
-    return {onMonitor.x + monitor.x, onMonitor.y + monitor.y};
-}
-
-// Whether any of the monitors shows that pixel of the root window.
-bool AnyMonitorAt(const std::vector<MonitorRect>& monitors, Point root) noexcept;
+Rect ChoosePrimaryMonitor(const std::vector<RandrMonitor>& monitors, int rootWidth, int rootHeight) noexcept;
 
 // A pointer barrier along an edge of the primary monitor, in root
 // coordinates, ends included: a vertical line (x1 == x2) on the left and
@@ -54,8 +42,8 @@ struct EdgeBarrier {
 // The barriers for the edges of the directions that are on: every stretch of
 // an edge with no monitor just beyond it, and nothing where the pointer must
 // pass onto another monitor.
-std::vector<EdgeBarrier> EdgeBarriers(const MonitorRect& primary, const std::vector<MonitorRect>& monitors,
-                                      bool horizontal, bool vertical);
+std::vector<EdgeBarrier> EdgeBarriers(const Rect& primary, const std::vector<Rect>& monitors, bool horizontal,
+                                      bool vertical);
 
 // Whether the server can report pushes and device motion: pointer barriers
 // (XFixes 5) and their events (XInput 2.3). Otherwise the pointer is polled.

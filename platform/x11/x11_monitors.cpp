@@ -9,12 +9,12 @@
 namespace quellin::x11 {
 
 void X11Platform::ReadMonitor() noexcept {
-    std::vector<MonitorRect> monitors;
+    std::vector<RandrMonitor> monitors;
     int count = 0;
     if (monitorSource_ == MonitorSource::Monitors) {
         if (XRRMonitorInfo* info = XRRGetMonitors(display_, root_, True, &count)) {
             for (int i = 0; i < count; ++i)
-                monitors.push_back({info[i].x, info[i].y, info[i].width, info[i].height, info[i].primary != 0});
+                monitors.push_back({{info[i].x, info[i].y, info[i].width, info[i].height}, info[i].primary != 0});
             XRRFreeMonitors(info);
         }
     } else if (monitorSource_ != MonitorSource::Root) {
@@ -30,7 +30,7 @@ void X11Platform::ReadMonitor() noexcept {
                 const bool isPrimary = primary != None && std::find(crtc->outputs, crtc->outputs + crtc->noutput,
                                                                     primary) != crtc->outputs + crtc->noutput;
                 monitors.push_back(
-                    {crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height), isPrimary});
+                    {{crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height)}, isPrimary});
             }
             XRRFreeCrtcInfo(crtc);
         }
@@ -40,7 +40,9 @@ void X11Platform::ReadMonitor() noexcept {
     XGetWindowAttributes(display_, root_, &root);
     monitor_ = ChoosePrimaryMonitor(monitors, root.width, root.height);
     // Without RandR's list the root window is the one monitor.
-    monitors_ = monitors.empty() ? std::vector<MonitorRect>{monitor_} : std::move(monitors);
+    monitors_.clear();
+    for (const RandrMonitor& m : monitors) monitors_.push_back(m.rect);
+    if (monitors_.empty()) monitors_.push_back(monitor_);
     // Barriers follow the layout: they belong only where no monitor lies beyond.
     PlaceBarriers();
 }

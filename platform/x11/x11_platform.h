@@ -70,7 +70,7 @@ public:
     void InstallErrorHandlers() noexcept;
 
     int ConnectionFd() const noexcept;
-    const MonitorRect& Monitor() const noexcept { return monitor_; }
+    const Rect& Monitor() const noexcept { return monitor_; }
 
     // Grabs Ctrl with each hotkey's function key, on every key that bears it,
     // on the root window of every screen, in every lock state. A hotkey is
@@ -106,7 +106,7 @@ public:
     void MovePointer(Point to) noexcept override;
     int PrimaryWidth() noexcept override { return monitor_.width; }
     int PrimaryHeight() noexcept override { return monitor_.height; }
-    bool MonitorAt(Point pixel) noexcept override { return AnyMonitorAt(monitors_, ToRoot(pixel, monitor_)); }
+    bool MonitorAt(Point pixel) noexcept override { return AnyMonitorAt(monitors_, ToDesktop(pixel, monitor_)); }
 
 private:
     void ReadMonitor() noexcept;
@@ -121,8 +121,8 @@ private:
     _XDisplay* display_ = nullptr;
     unsigned long root_ = 0;
     int randrEventBase_ = -1;
-    MonitorRect monitor_;                // the primary
-    std::vector<MonitorRect> monitors_;  // all of them, the primary too
+    Rect monitor_;                // the primary
+    std::vector<Rect> monitors_;  // all of them, the primary too
     unsigned numLockMask_ = 0;
     struct Grab {
         unsigned keycode;

@@ -1,5 +1,5 @@
 // The X11 platform's own decisions: where the monitors are read from, the
-// engine's screen among the monitors, root and monitor coordinates, and the
+// engine's screen among the monitors, the barriers along its edges, and the
 // lock states a hotkey grab covers.
 #include "platform/x11/x11_logic.h"
 
@@ -38,59 +38,29 @@ TEST(ChooseMonitorSource, TheNewestWayTheServerSpeaks) {
 
 struct MonitorCase {
     const char* name;
-    std::vector<MonitorRect> monitors;
-    MonitorRect expected;
+    std::vector<RandrMonitor> monitors;
+    Rect expected;
 };
 
 TEST(ChoosePrimaryMonitor, ThePrimaryElseTheFirstElseTheRoot) {
-    const MonitorRect left{0, 0, 1024, 768, false};
-    const MonitorRect right{1024, 0, 800, 600, true};
-    const MonitorRect below{0, 768, 640, 480, false};
+    const RandrMonitor left{{0, 0, 1024, 768}, false};
+    const RandrMonitor right{{1024, 0, 800, 600}, true};
+    const RandrMonitor below{{0, 768, 640, 480}, false};
     const MonitorCase cases[] = {
-        {"primary_not_first", {left, right, below}, right},
-        {"primary_first", {right, left}, right},
-        {"no_primary_takes_the_first", {below, left}, below},
-        {"first_of_two_primaries", {{5, 6, 7, 8, true}, right}, {5, 6, 7, 8, true}},
-        {"no_monitor_takes_the_root", {}, {0, 0, 1600, 900, false}},
+        {"primary_not_first", {left, right, below}, right.rect},
+        {"primary_first", {right, left}, right.rect},
+        {"no_primary_takes_the_first", {below, left}, below.rect},
+        {"first_of_two_primaries", {{{5, 6, 7, 8}, true}, right}, {5, 6, 7, 8}},
+        {"no_monitor_takes_the_root", {}, {0, 0, 1600, 900}},
     };
     for (const MonitorCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const MonitorRect m = ChoosePrimaryMonitor(c.monitors, 1600, 900);
+        const Rect m = ChoosePrimaryMonitor(c.monitors, 1600, 900);
         EXPECT_EQ(m.x, c.expected.x);
         EXPECT_EQ(m.y, c.expected.y);
         EXPECT_EQ(m.width, c.expected.width);
         EXPECT_EQ(m.height, c.expected.height);
     }
-}
-
-// The engine asks in the primary's coordinates; the platform answers from
-// the monitor list in the root window's. Here the primary is not at the
-// origin: a monitor on its left at the root's origin.
-TEST(AnyMonitorAt, AnswersInThePrimarysCoordinatesFromTheRootList) {
-    const MonitorRect left{0, 0, 800, 600, false};
-    const MonitorRect primary{800, 0, 800, 600, true};
-    const MonitorRect belowRight{1600, 300, 400, 300, false};
-    const std::vector<MonitorRect> monitors{left, primary, belowRight};
-    struct Case {
-        Point onPrimary;
-        bool expected;
-    };
-    const Case cases[] = {
-        {{-1, 300}, true},     // the left monitor's last column
-        {{-801, 300}, false},  // beyond the root's left edge
-        {{800, 100}, false},   // right of the primary, above the short monitor
-        {{800, 300}, true},    // the short monitor's first pixel
-        {{1199, 599}, true},   // and its last
-        {{1200, 400}, false},  // beyond it
-        {{800, 600}, false},   // below it
-        {{400, -1}, false},    // nothing above the primary
-        {{400, 600}, false},   // nor below
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.onPrimary.x << "," << c.onPrimary.y);
-        EXPECT_EQ(AnyMonitorAt(monitors, ToRoot(c.onPrimary, primary)), c.expected);
-    }
-    EXPECT_FALSE(AnyMonitorAt({}, {0, 0})) << "no monitor, no pixel";
 }
 
 // Pushes and motion are watched only where the server has both; anything
@@ -111,10 +81,10 @@ TEST(CanWatchMotion, NeedsXInput23AndXFixes5) {
 // directions that are on.
 TEST(EdgeBarriers, FollowTheLayoutAndTheSwitches) {
     using B = EdgeBarrier;
-    const MonitorRect primary{100, 50, 800, 600, true};
+    const Rect primary{100, 50, 800, 600};
     struct Case {
         const char* name;
-        std::vector<MonitorRect> others;
+        std::vector<Rect> others;
         bool horizontal, vertical;
         std::vector<EdgeBarrier> expected;
     };
@@ -130,26 +100,26 @@ TEST(EdgeBarriers, FollowTheLayoutAndTheSwitches) {
         {"alone_left_right_only", {}, true, false, {{B::Left, 100, 50, 100, 649}, {B::Right, 900, 50, 900, 649}}},
         {"alone_up_down_only", {}, false, true, {{B::Top, 100, 50, 899, 50}, {B::Bottom, 100, 650, 899, 650}}},
         {"both_off", {}, false, false, {}},
-        {"neighbour_on_the_right", {{900, 50, 800, 600, false}}, true, false, {{B::Left, 100, 50, 100, 649}}},
+        {"neighbour_on_the_right", {{900, 50, 800, 600}}, true, false, {{B::Left, 100, 50, 100, 649}}},
         {"shorter_neighbour_covers_the_top_half",
-         {{900, 50, 400, 300, false}},
+         {{900, 50, 400, 300}},
          true,
          false,
          {{B::Left, 100, 50, 100, 649}, {B::Right, 900, 350, 900, 649}}},
         {"neighbour_in_the_middle_of_the_bottom",
-         {{300, 650, 200, 100, false}},
+         {{300, 650, 200, 100}},
          false,
          true,
          {{B::Top, 100, 50, 899, 50}, {B::Bottom, 100, 650, 299, 650}, {B::Bottom, 500, 650, 899, 650}}},
         {"gap_is_no_monitor",
-         {{1000, 50, 800, 600, false}},
+         {{1000, 50, 800, 600}},
          true,
          false,
          {{B::Left, 100, 50, 100, 649}, {B::Right, 900, 50, 900, 649}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<MonitorRect> monitors = c.others;
+        std::vector<Rect> monitors = c.others;
         monitors.push_back(primary);
         const auto barriers = EdgeBarriers(primary, monitors, c.horizontal, c.vertical);
         ASSERT_EQ(barriers.size(), c.expected.size());
@@ -161,32 +131,6 @@ TEST(EdgeBarriers, FollowTheLayoutAndTheSwitches) {
             EXPECT_EQ(barriers[i].x2, c.expected[i].x2);
             EXPECT_EQ(barriers[i].y2, c.expected[i].y2);
         }
-    }
-}
-
-struct CoordinateCase {
-    const char* name;
-    Point root;
-    Point onMonitor;
-};
-
-TEST(MonitorCoordinates, TheEngineSeesThePrimaryMonitorFromItsOrigin) {
-    const MonitorRect primary{200, 100, 400, 300, true};
-    const CoordinateCase cases[] = {
-        {"origin", {200, 100}, {0, 0}},
-        {"last_column_and_row", {599, 399}, {399, 299}},
-        {"left_of_it", {0, 250}, {-200, 150}},
-        {"right_of_it_on_its_row_0", {650, 100}, {450, 0}},
-        {"below_it_on_its_column_0", {200, 500}, {0, 400}},
-    };
-    for (const CoordinateCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Point m = ToMonitor(c.root, primary);
-        EXPECT_EQ(m.x, c.onMonitor.x);
-        EXPECT_EQ(m.y, c.onMonitor.y);
-        const Point back = ToRoot(m, primary);
-        EXPECT_EQ(back.x, c.root.x);
-        EXPECT_EQ(back.y, c.root.y);
     }
 }
 
