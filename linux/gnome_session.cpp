@@ -1,5 +1,6 @@
 #include "linux/gnome_session.h"
 
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -58,5 +59,40 @@ GnomeSession::GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::
                     [](const std::string& line) { std::fprintf(stderr, "quellin: %s\n", line.c_str()); });
     recentre_ = there;
 }
+
+namespace {
+
+bool GnomeShellOnBus() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()->isServiceRegistered("org.gnome.Shell");
+}
+
+std::unique_ptr<Session> StartOnGnome(x11::X11Platform* x11) {
+    const gnome::SessionFacts facts = gnome::ExtensionClient::ReadSessionFacts();
+    const gnome::SessionKind kind = gnome::ChooseSessionKind(facts);
+    if (kind == gnome::SessionKind::Gnome || kind == gnome::SessionKind::GnomeNotEnabled)
+        return GnomeSession::Start(x11, kind == gnome::SessionKind::GnomeNotEnabled, gnome::SessionMessage(kind, facts),
+                                   gnome::SessionNoticeFor(kind, facts));
+    std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts).c_str());
+    // Started from the menu, the user sees no stderr: the shell shows what
+    // is wrong and what mends it. Sent before the program ends, so waited for.
+    const gnome::SessionNotice notice = gnome::SessionNoticeFor(kind, facts);
+    if (!notice.summary.empty())
+        NotifyAndWait(QString::fromStdString(notice.summary), QString::fromStdString(notice.body));
+    return nullptr;
+}
+
+std::string GnomeLacks() {
+    const gnome::SessionFacts facts = gnome::ExtensionClient::ReadSessionFacts();
+    const gnome::SessionKind kind = gnome::ChooseSessionKind(facts);
+    if (kind == gnome::SessionKind::Gnome || kind == gnome::SessionKind::GnomeNotEnabled) return {};
+    return gnome::SessionMessage(kind, facts);
+}
+
+}  // namespace
+
+const WaylandDesktop GNOME_DESKTOP{"GNOME Shell (with Quellin's extension)",
+                                   "gnome-extensions enable quellin@quellin.github.io", GnomeShellOnBus, StartOnGnome,
+                                   GnomeLacks};
 
 }  // namespace quellin::qt

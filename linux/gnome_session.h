@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "linux/desktops.h"
 #include "linux/session.h"
 #include "platform/gnome/extension_client.h"
 #include "platform/x11/x11_platform.h"
@@ -41,5 +42,10 @@ private:
     GnomeEdgeWatch watch_;
     bool recentre_ = false;
 };
+
+// GNOME Shell on Wayland, in the table of desktops (linux/desktops.h): the
+// shell on the session bus; the program once the extension runs or is
+// installed but not enabled; else what is wrong, and exit code 1.
+extern const WaylandDesktop GNOME_DESKTOP;
 
 }  // namespace quellin::qt

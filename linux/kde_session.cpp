@@ -30,4 +30,13 @@ KdeSession::KdeSession(std::unique_ptr<kde::KWinClient> client, x11::X11Platform
                });
 }
 
+namespace {
+
+std::unique_ptr<Session> StartOnKde(x11::X11Platform* x11) { return KdeSession::Start(x11); }
+std::string KdeLacks() { return {}; }
+
+}  // namespace
+
+const WaylandDesktop KDE_DESKTOP{"KDE Plasma 6 (KWin)", "", kde::KWinOnBus, StartOnKde, KdeLacks};
+
 }  // namespace quellin::qt

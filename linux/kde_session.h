@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "linux/desktops.h"
 #include "linux/session.h"
 #include "platform/kde/kwin_client.h"
 #include "platform/x11/x11_platform.h"
@@ -37,5 +38,9 @@ private:
     std::unique_ptr<kde::KWinClient> client_;
     KdeEdgeWatch watch_;
 };
+
+// KDE Plasma on Wayland, in the table of desktops (linux/desktops.h): KWin
+// on the session bus.
+extern const WaylandDesktop KDE_DESKTOP;
 
 }  // namespace quellin::qt

@@ -1,6 +1,6 @@
 // Quellin for Linux desktops: lets the mouse pointer pass through the edges
-// of the primary monitor. On X11 through Xlib; under GNOME on Wayland through
-// Quellin's GNOME Shell extension, with the window on XWayland. The entry
+// of the primary monitor. On X11 through Xlib; under Wayland through the
+// desktop's compositor (linux/desktops.h), with the window on XWayland. The entry
 // reads the command line, opens the X display, sets up Qt and starts the
 // session the desktop calls for (linux/session.h).
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "linux/desktops.h"
 #include "linux/lifetime.h"
 #include "linux/notice.h"
 #include "linux/session.h"
@@ -25,9 +26,8 @@ constexpr char HELP[] =
     "two hotkeys, from anywhere:\n"
     "  Ctrl+F1   left-right wrapping\n"
     "  Ctrl+F2   up-down wrapping\n"
-    "It needs an X display; under GNOME on Wayland, also the GNOME Shell extension\n"
-    "quellin@quellin.github.io (gnome-extensions enable quellin@quellin.github.io).\n"
-    "It keeps no settings and takes no other options.\n";
+    "It needs an X display; under Wayland, XWayland and one of these desktops:\n";
+constexpr char HELP_END[] = "It keeps no settings and takes no other options.\n";
 
 }  // namespace
 
@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
         if (argc == 2 && !std::strcmp(argv[1], "--help")) {
             std::fputs(USAGE, stdout);
             std::fputs(HELP, stdout);
+            for (const qt::WaylandDesktop* desktop : qt::WaylandDesktops())
+                std::printf(*desktop->setup ? "  %s: %s\n" : "  %s\n", desktop->name, desktop->setup);
+            std::fputs(HELP_END, stdout);
             return 0;
         }
         std::fputs(USAGE, stderr);

@@ -9,14 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "linux/gnome_session.h"
-#ifdef QUELLIN_KDE
-#include "linux/kde_session.h"
-#include "platform/kde/kde_logic.h"
-#endif
+#include "linux/desktops.h"
 #include "linux/notice.h"
 #include "linux/x11_session.h"
-#include "platform/gnome/extension_client.h"
+#include "platform/session_type.h"
 
 namespace quellin::qt {
 
@@ -76,39 +72,18 @@ FrameExtents FrameOf(rg_wdzhchk& window, x11::X11Platform& x11) {
 }
 
 std::unique_ptr<Session> StartSession(std::unique_ptr<x11::X11Platform>& x11, bool wayland) {
-#ifdef QUELLIN_KDE
-    // Plasma on Wayland; on Plasma's X11 session the X11 platform serves.
-    if (kde::ChooseCompositor(wayland, kde::KWinOnBus()) == kde::Compositor::KWin) {
-        auto session = KdeSession::Start(x11.get());
+    // Any X session is X11's, Plasma's and GNOME's on Xorg too.
+    if (!wayland) return std::make_unique<X11Session>(*x11);
+    for (const WaylandDesktop* desktop : WaylandDesktops()) {
+        if (!desktop->recognise()) continue;
+        auto session = desktop->start(x11.get());
+        // On XWayland, the connection served the window's frame; nobody
+        // would read its events.
         x11.reset();
         return session;
     }
-#endif
-    const gnome::SessionFacts facts = gnome::ExtensionClient::ReadSessionFacts(wayland);
-    const gnome::SessionKind kind = gnome::ChooseSessionKind(facts);
-    switch (kind) {
-        case gnome::SessionKind::X11:
-            return std::make_unique<X11Session>(*x11);
-        case gnome::SessionKind::Gnome:
-        case gnome::SessionKind::GnomeNotEnabled: {
-            auto session =
-                GnomeSession::Start(x11.get(), kind == gnome::SessionKind::GnomeNotEnabled,
-                                    gnome::SessionMessage(kind, facts), gnome::SessionNoticeFor(kind, facts));
-            // Nobody would read its events.
-            x11.reset();
-            return session;
-        }
-        default: {
-            std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts).c_str());
-            // Started from the menu, the user sees no stderr: the shell
-            // shows what is wrong and what mends it. Sent before the program
-            // ends, so waited for.
-            const gnome::SessionNotice notice = gnome::SessionNoticeFor(kind, facts);
-            if (!notice.summary.empty())
-                NotifyAndWait(QString::fromStdString(notice.summary), QString::fromStdString(notice.body));
-            return nullptr;
-        }
-    }
+    std::fprintf(stderr, "quellin: %s\n", NoDesktopMessage().c_str());
+    return nullptr;
 }
 
 namespace {
@@ -124,18 +99,22 @@ void SayNoXWayland(char* program) {
     int argc = 1;
     char* argv[] = {program, nullptr};
     QCoreApplication core(argc, argv);
-    const gnome::SessionFacts facts = gnome::ExtensionClient::ReadSessionFacts(true);
-    const gnome::SessionKind kind = gnome::ChooseSessionKind(facts);
-    if (kind != gnome::SessionKind::Gnome && kind != gnome::SessionKind::GnomeNotEnabled)
-        std::fprintf(stderr, "quellin: %s\n", gnome::SessionMessage(kind, facts).c_str());
-    else
-        std::fputs("quellin: no X display: under GNOME on Wayland, Quellin's window needs XWayland\n", stderr);
+    for (const WaylandDesktop* desktop : WaylandDesktops()) {
+        if (!desktop->recognise()) continue;
+        const std::string lacks = desktop->lacks();
+        if (!lacks.empty())
+            std::fprintf(stderr, "quellin: %s\n", lacks.c_str());
+        else
+            std::fputs("quellin: no X display: under Wayland, Quellin's window needs XWayland\n", stderr);
+        return;
+    }
+    std::fprintf(stderr, "quellin: %s\n", NoDesktopMessage().c_str());
 }
 
 }  // namespace
 
 std::unique_ptr<x11::X11Platform> OpenDisplay(char* program, bool& wayland) {
-    wayland = gnome::IsWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    wayland = IsWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
     if (wayland && !Set("DISPLAY")) {
         SayNoXWayland(program);
         return nullptr;

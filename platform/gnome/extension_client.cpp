@@ -61,16 +61,13 @@ std::vector<Rect> MonitorList(const QVariant& value) {
 
 }  // namespace
 
-SessionFacts ExtensionClient::ReadSessionFacts(bool wayland) {
+SessionFacts ExtensionClient::ReadSessionFacts() {
     SessionFacts facts;
-    facts.wayland = wayland;
-    if (!wayland) return facts;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return facts;
     QDBusConnectionInterface* names = bus.interface();
-    facts.gnomeShell = names->isServiceRegistered("org.gnome.Shell");
     facts.extensionOnBus = names->isServiceRegistered(SHELL_SERVICE);
-    if (!facts.gnomeShell || facts.extensionOnBus) return facts;
+    if (facts.extensionOnBus) return facts;
     QDBusMessage call = QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell",
                                                        "org.gnome.Shell.Extensions", "GetExtensionInfo");
     call << QString::fromLatin1(EXTENSION_UUID);

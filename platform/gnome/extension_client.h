@@ -24,9 +24,9 @@ class ExtensionClient final : public QObject, public Desktop {
     Q_OBJECT
 
 public:
-    // What the session bus says of GNOME Shell and the extension. Needs the
-    // Qt application object.
-    static SessionFacts ReadSessionFacts(bool wayland);
+    // What the session bus says of the extension, with GNOME Shell on it.
+    // Needs the Qt application object.
+    static SessionFacts ReadSessionFacts();
 
     explicit ExtensionClient(QDBusConnection bus);
 

@@ -1,16 +1,8 @@
 #include "platform/gnome/gnome_logic.h"
 
-#include <cstring>
-
 namespace quellin::gnome {
 
-bool IsWayland(const char* waylandDisplay, const char* sessionType) noexcept {
-    return (waylandDisplay && *waylandDisplay) || (sessionType && !std::strcmp(sessionType, "wayland"));
-}
-
 SessionKind ChooseSessionKind(const SessionFacts& facts) noexcept {
-    if (!facts.wayland) return SessionKind::X11;
-    if (!facts.gnomeShell) return SessionKind::OtherWayland;
     if (facts.extensionOnBus) return SessionKind::Gnome;
     switch (facts.extensionState) {
         case 0:
@@ -50,9 +42,6 @@ std::string InstallStep(const SessionFacts& facts) {
 std::string SessionMessage(SessionKind kind, const SessionFacts& facts) {
     const std::string uuid = EXTENSION_UUID;
     switch (kind) {
-        case SessionKind::OtherWayland:
-            return "this Wayland session is not GNOME's, and under Wayland only GNOME Shell (with Quellin's "
-                   "extension) lets Quellin see and move the pointer";
         case SessionKind::GnomeNoExtension:
             if (facts.extensionInstalled)
                 return "GNOME Shell has not read the extension " + uuid +
@@ -72,7 +61,6 @@ std::string SessionMessage(SessionKind kind, const SessionFacts& facts) {
             return "the GNOME Shell extension " + uuid + " failed in " + ShellName(facts) + " (" + why + "): install " +
                    InstallStep(facts);
         }
-        case SessionKind::X11:
         case SessionKind::Gnome:
             break;
     }
@@ -99,9 +87,7 @@ SessionNotice SessionNoticeFor(SessionKind kind, const SessionFacts& facts) {
             return {summary, "It failed in " + ShellName(facts) +
                                  (facts.extensionError.empty() ? std::string(".") : ": " + facts.extensionError) + " " +
                                  step};
-        case SessionKind::X11:
         case SessionKind::Gnome:
-        case SessionKind::OtherWayland:
             break;
     }
     return {};

@@ -31,9 +31,8 @@ inline constexpr int EXTENSION_INITIALIZED = 6;
 inline constexpr int EXTENSION_DEACTIVATING = 7;
 inline constexpr int EXTENSION_ACTIVATING = 8;
 
+// What a GNOME Shell on Wayland says of the extension.
 struct SessionFacts {
-    bool wayland = false;             // WAYLAND_DISPLAY is set, or XDG_SESSION_TYPE is "wayland"
-    bool gnomeShell = false;          // org.gnome.Shell is on the session bus
     bool extensionOnBus = false;      // the extension's name is on the session bus
     int extensionState = 0;           // 0: GNOME Shell knows no such extension
     std::string shellVersion;         // GNOME Shell's, "48.7"; empty when it did not say
@@ -42,25 +41,22 @@ struct SessionFacts {
 };
 
 enum class SessionKind {
-    X11,               // no Wayland: the X11 platform, as on any X desktop
     Gnome,             // GNOME Shell with the extension running
     GnomeNotEnabled,   // installed, not enabled (or on its way): say how, keep the window, wait for it
     GnomeNoExtension,  // GNOME Shell does not have it: told, exit 1
     GnomeOutOfDate,    // installed for another GNOME Shell version: told, exit 1
     GnomeBroken,       // it is there but failed: told, exit 1
-    OtherWayland,      // a Wayland compositor that is not GNOME Shell: one line, exit 1
 };
 
-bool IsWayland(const char* waylandDisplay, const char* sessionType) noexcept;
 SessionKind ChooseSessionKind(const SessionFacts& facts) noexcept;
 
 // What the user reads on stderr for a session that is not served as it is,
 // without the program's name: what is wrong and the one step that mends it;
-// empty for X11 and Gnome.
+// empty for Gnome.
 std::string SessionMessage(SessionKind kind, const SessionFacts& facts);
 
 // The same as a desktop notification, for a user who never sees stderr;
-// empty for X11, Gnome and OtherWayland (no GNOME Shell to show it).
+// empty for Gnome.
 struct SessionNotice {
     std::string summary;
     std::string body;

@@ -1,6 +1,6 @@
 // The KDE platform's own decisions, with no Qt or D-Bus header so that the
-// host tests check them: whether a Wayland session is KWin's, and what the
-// KWin script reports (the outputs' layout, an edge pixel).
+// host tests check them: what the KWin script reports (the outputs' layout,
+// an edge pixel) and who holds a hotkey.
 #pragma once
 
 #include <string>
@@ -30,12 +30,6 @@ inline constexpr char PROGRAM_PATH[] = "/io/github/quellin/KWin";
 inline constexpr char PROGRAM_INTERFACE[] = "io.github.quellin.KWin";
 // The program's component among KDE's global shortcuts.
 inline constexpr char SHORTCUT_COMPONENT[] = "quellin";
-
-// A Wayland session is KWin's when KWin is on its session bus.
-enum class Compositor { Other, KWin };
-constexpr Compositor ChooseCompositor(bool wayland, bool kwinOnBus) noexcept {
-    return wayland && kwinOnBus ? Compositor::KWin : Compositor::Other;
-}
 
 // The script's text for the program of that unique bus name: its reports
 // go to that copy alone, which no later copy shares.

@@ -1,7 +1,7 @@
 """The X11 edition's window and what it does with the X server: its
 geometry, class, size hints and stacking, the texts on its screenshot, a
 primary monitor off the origin, a mode change, the lines it ends with when
-there is no X display (or a Wayland session that is not GNOME's) and when
+there is no X display (or a Wayland session that is none of the build's desktops) and when
 the X server goes away; under openbox: above a newer window, the actions it
 allows, a drag by its body, the hotkeys while minimised; the keyboard in
 its window."""
@@ -123,17 +123,26 @@ def test_mode_change_applies(make_x11_desktop, quellin, size):
     lands_once_applied(desktop, (0, 300), (w - 2, 300), "the old size applies again")
 
 
-NOT_GNOME = ("quellin: this Wayland session is not GNOME's, and under Wayland only GNOME Shell (with Quellin's "
-             "extension) lets Quellin see and move the pointer")
+def not_served(linux_build):
+    """The line for a Wayland session that no desktop of the build
+    recognises: it names every desktop the build serves, KDE Plasma where
+    the build has the KDE platform."""
+    kde = os.path.exists(os.path.join(linux_build, "platform", "kde", "libquellin_kde.a"))
+    return ("quellin: this Wayland session is none that Quellin serves: under Wayland only the compositor sees and "
+            "moves the pointer, and Quellin works with GNOME Shell (with Quellin's extension)"
+            + (" or KDE Plasma 6 (KWin)" if kde else ""))
 
-# (name, environment, on a session bus of its own, the one line)
+
+# (name, environment, on a session bus of its own, the one line; None: the
+# line for a Wayland session that is none of the build's desktops)
 NO_DISPLAY = [
     ("no DISPLAY", {"DISPLAY": None}, False, "quellin: no X display: DISPLAY is not set"),
     ("unreachable display", {"DISPLAY": ":9999"}, False, "quellin: no X display: cannot open :9999"),
-    ("Wayland, not GNOME, without XWayland", {"DISPLAY": None, "WAYLAND_DISPLAY": "wayland-0"}, True, NOT_GNOME),
+    ("Wayland, none of its desktops, without XWayland", {"DISPLAY": None, "WAYLAND_DISPLAY": "wayland-0"}, True,
+     None),
     ("XDG_SESSION_TYPE=wayland alone counts as Wayland", {"DISPLAY": None, "XDG_SESSION_TYPE": "wayland"}, True,
-     NOT_GNOME),
-    ("Wayland, not GNOME, with XWayland", {"WAYLAND_DISPLAY": "wayland-0"}, True, NOT_GNOME),
+     None),
+    ("Wayland, none of its desktops, with XWayland", {"WAYLAND_DISPLAY": "wayland-0"}, True, None),
 ]
 
 
@@ -145,8 +154,9 @@ def session_bus(module_procs):
 
 
 @pytest.mark.parametrize("name, env, bus, line", NO_DISPLAY, ids=[c[0] for c in NO_DISPLAY])
-def test_ends_with_one_line_without_an_x_display(request, bare_screen, quellin, name, env, bus, line):
+def test_ends_with_one_line_without_an_x_display(request, bare_screen, quellin, linux_build, name, env, bus, line):
     desktop = bare_screen
+    line = line or not_served(linux_build)
     env = dict(env)
     if bus:
         env["DBUS_SESSION_BUS_ADDRESS"] = request.getfixturevalue("session_bus")

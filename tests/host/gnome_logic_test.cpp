@@ -1,5 +1,6 @@
-// The GNOME platform's own decisions: which platform a session gets and what
-// the user is told, and the accelerators it grabs.
+// The GNOME platform's own decisions: what a GNOME Shell session with or
+// without the extension gets and what the user is told, and the accelerators
+// it grabs.
 #include "platform/gnome/gnome_logic.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,8 @@
 namespace quellin::gnome {
 namespace {
 
-SessionFacts Facts(bool wayland, bool gnomeShell, bool onBus, int state, std::string version = "",
-                   std::string error = "", bool installed = false) {
+SessionFacts Facts(bool onBus, int state, std::string version = "", std::string error = "", bool installed = false) {
     SessionFacts facts;
-    facts.wayland = wayland;
-    facts.gnomeShell = gnomeShell;
     facts.extensionOnBus = onBus;
     facts.extensionState = state;
     facts.shellVersion = std::move(version);
@@ -30,37 +28,24 @@ struct SessionCase {
     SessionKind expected;
 };
 
-TEST(ChooseSessionKind, GnomeWithItsExtensionElseOneLineElseX11) {
+TEST(ChooseSessionKind, TheExtensionRunningElseWhatIsWrongWithIt) {
     const SessionCase cases[] = {
-        {"x11_desktop", Facts(false, false, false, 0), SessionKind::X11},
-        {"gnome_on_x11", Facts(false, true, true, EXTENSION_ENABLED), SessionKind::X11},
-        {"wayland_not_gnome", Facts(true, false, false, 0), SessionKind::OtherWayland},
-        {"gnome_with_the_extension", Facts(true, true, true, EXTENSION_ENABLED), SessionKind::Gnome},
-        {"on_the_bus_whatever_the_state_says", Facts(true, true, true, 0), SessionKind::Gnome},
-        {"gnome_without_it", Facts(true, true, false, 0), SessionKind::GnomeNoExtension},
-        {"installed_disabled", Facts(true, true, false, EXTENSION_DISABLED), SessionKind::GnomeNotEnabled},
-        {"installed_never_enabled", Facts(true, true, false, EXTENSION_INITIALIZED), SessionKind::GnomeNotEnabled},
-        {"enabled_but_not_on_the_bus", Facts(true, true, false, EXTENSION_ENABLED), SessionKind::GnomeBroken},
-        {"error", Facts(true, true, false, 3), SessionKind::GnomeBroken},
-        {"out_of_date", Facts(true, true, false, EXTENSION_OUT_OF_DATE), SessionKind::GnomeOutOfDate},
-        {"being_enabled", Facts(true, true, false, EXTENSION_ACTIVATING), SessionKind::GnomeNotEnabled},
-        {"being_disabled", Facts(true, true, false, EXTENSION_DEACTIVATING), SessionKind::GnomeNotEnabled},
-        {"uninstalled", Facts(true, true, false, 99), SessionKind::GnomeBroken},
+        {"gnome_with_the_extension", Facts(true, EXTENSION_ENABLED), SessionKind::Gnome},
+        {"on_the_bus_whatever_the_state_says", Facts(true, 0), SessionKind::Gnome},
+        {"gnome_without_it", Facts(false, 0), SessionKind::GnomeNoExtension},
+        {"installed_disabled", Facts(false, EXTENSION_DISABLED), SessionKind::GnomeNotEnabled},
+        {"installed_never_enabled", Facts(false, EXTENSION_INITIALIZED), SessionKind::GnomeNotEnabled},
+        {"enabled_but_not_on_the_bus", Facts(false, EXTENSION_ENABLED), SessionKind::GnomeBroken},
+        {"error", Facts(false, 3), SessionKind::GnomeBroken},
+        {"out_of_date", Facts(false, EXTENSION_OUT_OF_DATE), SessionKind::GnomeOutOfDate},
+        {"being_enabled", Facts(false, EXTENSION_ACTIVATING), SessionKind::GnomeNotEnabled},
+        {"being_disabled", Facts(false, EXTENSION_DEACTIVATING), SessionKind::GnomeNotEnabled},
+        {"uninstalled", Facts(false, 99), SessionKind::GnomeBroken},
     };
     for (const SessionCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ChooseSessionKind(c.facts), c.expected);
     }
-}
-
-TEST(IsWayland, EitherVariableSaysSo) {
-    EXPECT_FALSE(IsWayland(nullptr, nullptr));
-    EXPECT_FALSE(IsWayland("", "x11"));
-    EXPECT_FALSE(IsWayland(nullptr, "tty"));
-    EXPECT_TRUE(IsWayland("wayland-0", nullptr));
-    EXPECT_TRUE(IsWayland("wayland-0", "x11"));
-    EXPECT_TRUE(IsWayland(nullptr, "wayland"));
-    EXPECT_TRUE(IsWayland("", "wayland"));
 }
 
 // What the user reads, on stderr and in the notification: what is wrong and
@@ -78,32 +63,32 @@ TEST(SessionMessage, WhatIsWrongAndTheStepThatMendsIt) {
     const Case cases[] = {
         {"not_installed",
          SessionKind::GnomeNoExtension,
-         Facts(true, true, false, 0, "48.7"),
+         Facts(false, 0, "48.7"),
          {"has no extension", "install the quellin package", "GNOME Shell 48 from extensions.gnome.org", relogin},
          {"GNOME Shell 48 does not have it", "Install the quellin package", relogin}},
         {"installed_since_login",
          SessionKind::GnomeNoExtension,
-         Facts(true, true, false, 0, "43.9", "", true),
+         Facts(false, 0, "43.9", "", true),
          {"has not read", relogin},
          {"Log out and in again"}},
         {"not_enabled",
          SessionKind::GnomeNotEnabled,
-         Facts(true, true, false, EXTENSION_DISABLED, "48.7"),
+         Facts(false, EXTENSION_DISABLED, "48.7"),
          {"not enabled", enable},
          {enable}},
         {"out_of_date",
          SessionKind::GnomeOutOfDate,
-         Facts(true, true, false, EXTENSION_OUT_OF_DATE, "50.5", "", true),
+         Facts(false, EXTENSION_OUT_OF_DATE, "50.5", "", true),
          {"not made for GNOME Shell 50", "install the quellin package", "for GNOME Shell 50", relogin},
          {"not made for GNOME Shell 50", "Install"}},
         {"error_with_the_shells_words",
          SessionKind::GnomeBroken,
-         Facts(true, true, false, EXTENSION_ERROR, "48.7", "SyntaxError: import\ndeclarations", true),
+         Facts(false, EXTENSION_ERROR, "48.7", "SyntaxError: import\ndeclarations", true),
          {"failed in GNOME Shell 48", "SyntaxError: import declarations", "install the quellin package"},
          {"SyntaxError", "Install the quellin package"}},
         {"enabled_but_silent",
          SessionKind::GnomeBroken,
-         Facts(true, true, false, EXTENSION_ENABLED, ""),
+         Facts(false, EXTENSION_ENABLED, ""),
          {"failed in GNOME Shell (state 1)", "install"},
          {"It failed in GNOME Shell.", "Install"}},
     };
@@ -116,10 +101,7 @@ TEST(SessionMessage, WhatIsWrongAndTheStepThatMendsIt) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_EQ(notice.summary, "Quellin needs its GNOME Shell extension");
     }
-    EXPECT_NE(SessionMessage(SessionKind::OtherWayland, SessionFacts{}).find("not GNOME"), std::string::npos);
-    for (SessionKind quiet : {SessionKind::X11, SessionKind::Gnome, SessionKind::OtherWayland})
-        EXPECT_EQ(SessionNoticeFor(quiet, SessionFacts{}).summary, "");
-    EXPECT_EQ(SessionMessage(SessionKind::X11, SessionFacts{}), "");
+    EXPECT_EQ(SessionNoticeFor(SessionKind::Gnome, SessionFacts{}).summary, "");
     EXPECT_EQ(SessionMessage(SessionKind::Gnome, SessionFacts{}), "");
 }
 

@@ -1,7 +1,6 @@
-// The KDE platform's own decisions: whether a Wayland session is KWin's,
-// the script's text for one copy, what the script's reports say (the
-// outputs' layout, an edge pixel), and whether a hotkey was granted and who
-// holds a refused one.
+// The KDE platform's own decisions: the script's text for one copy, what
+// the script's reports say (the outputs' layout, an edge pixel), and whether
+// a hotkey was granted and who holds a refused one.
 #include "platform/kde/kde_logic.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +10,6 @@
 
 namespace quellin::kde {
 namespace {
-
-TEST(ChooseCompositor, KWinOnlyOnWaylandWithKWinOnTheBus) {
-    EXPECT_EQ(ChooseCompositor(true, true), Compositor::KWin);
-    EXPECT_EQ(ChooseCompositor(true, false), Compositor::Other);
-    // Plasma's X11 session: KWin is on the bus, the X11 edition runs.
-    EXPECT_EQ(ChooseCompositor(false, true), Compositor::Other);
-    EXPECT_EQ(ChooseCompositor(false, false), Compositor::Other);
-}
 
 TEST(ScriptFor, NamesThatCopyAlone) {
     const std::string text = ScriptFor("const SERVICE = \"@SERVICE@\"; // @SERVICE@ here too", ":1.42");

@@ -1,0 +1,34 @@
+#include "linux/desktops.h"
+
+#include "linux/gnome_session.h"
+#ifdef QUELLIN_KDE
+#include "linux/kde_session.h"
+#endif
+
+namespace quellin::qt {
+
+namespace {
+
+// The desktops this build has: KDE's where its libraries were found.
+const WaylandDesktop* const DESKTOPS[] = {
+    &GNOME_DESKTOP,
+#ifdef QUELLIN_KDE
+    &KDE_DESKTOP,
+#endif
+};
+
+}  // namespace
+
+std::span<const WaylandDesktop* const> WaylandDesktops() noexcept { return DESKTOPS; }
+
+std::string NoDesktopMessage() {
+    std::string names;
+    const auto rows = WaylandDesktops();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i]->name);
+    return "this Wayland session is none that Quellin serves: under Wayland only the compositor sees and moves the "
+           "pointer, and Quellin works with " +
+           names;
+}
+
+}  // namespace quellin::qt

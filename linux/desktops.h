@@ -1,0 +1,41 @@
+// The desktops this build serves under Wayland, one row each, in the one
+// table that StartSession goes through (desktops.cpp): how a desktop is
+// recognised, how the program starts there, and what it says when it
+// cannot. A session that is not Wayland's is X11's. A new desktop brings its
+// session file with its row and adds the row to the table.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "linux/session.h"
+
+namespace quellin::qt {
+
+struct WaylandDesktop {
+    // As its users know it, for the lines that name the desktops served.
+    const char* name;
+    // What a user does once for the program to work there (--help); empty
+    // when nothing.
+    const char* setup;
+    // Whether this Wayland session is that desktop's (its compositor on the
+    // session bus). Needs a Qt core application.
+    bool (*recognise)();
+    // The program there, with x11 open on XWayland (asked for the window's
+    // frame and not kept); null when it cannot run there, said on stderr.
+    // Needs the QApplication.
+    std::unique_ptr<Session> (*start)(x11::X11Platform* x11);
+    // Without XWayland, what else that desktop lacks for the program, with
+    // the step that mends it; empty when XWayland is all.
+    std::string (*lacks)();
+};
+
+// The rows of this build, in the order they are tried.
+std::span<const WaylandDesktop* const> WaylandDesktops() noexcept;
+
+// The line for a Wayland session that no row recognises: the desktops this
+// build serves.
+std::string NoDesktopMessage();
+
+}  // namespace quellin::qt
