@@ -343,6 +343,25 @@ def test_reports_from_another_script_are_ignored(desktop_one, quellin):
         desktop.unload_script("forger")
 
 
+def test_reports_from_a_plain_client_are_ignored(desktop_one, quellin):
+    """What held, kept: a client that calls the program's reports itself
+    (not through KWin), once in each form and then 50,000 times as fast as
+    it can, moves nothing and costs the program nothing it cannot take."""
+    from gi.repository import GLib
+    desktop = desktop_one
+    program = quellin(desktop)
+    set_switches(desktop, program, True, False)
+    desktop.move(500, 300)
+    now = str(int(time.time() * 1000))
+    for secret in ("", "0.1", "00000000000000000000000000000000.1"):
+        desktop.call_program("Edge", GLib.Variant("(sss)", (secret, "0 384", now)))
+        desktop.call_program("Outputs", GLib.Variant("(ss)", (secret, "0 0 300 300")))
+    desktop.call_program("Edge", GLib.Variant("(sss)", ("0.1", "0 384", now)), times=50000)
+    assert program.running(), "the program ended under the flood"
+    assert desktop.pointer() == (500, 300), "a plain client's Edge moved the pointer"
+    lands(desktop, (0, 100), (1022, 100), "the left edge after a plain client's reports")
+
+
 def _reloaded(desktop, loads):
     """The program loaded its script again and KWin runs it."""
     wait_until(lambda: desktop.loads_by() > loads, SETTLE, "the program's script loaded again")
@@ -401,8 +420,13 @@ def test_a_stalled_program(make_kde_desktop, quellin):
         time.sleep(max(0, start + 1.7 - time.monotonic()))
     finally:
         program.process.signal(signal.SIGCONT)
+    # The program has handled what waited for it, and KWin what the program
+    # sent before it answered (two round trips to KWin): a warp would show.
     desktop.program_caught_up()
-    stays(desktop, (500, 310), (1, 0), (501, 310), "the pointer the user left off the edge")
+    desktop.pointer()
+    assert desktop.pointer() == (500, 310), "a report that waited out the stall moved the pointer"
+    desktop.nudge(1, 0)
+    wait_for_value(desktop.pointer, (501, 310), SETTLE, "the pointer the user left off the edge, nudged")
     lands(desktop, (0, 300), (1022, 300), "the left edge after the stall")
 
 

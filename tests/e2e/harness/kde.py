@@ -406,6 +406,17 @@ class KdeDesktop(X11Desktop):
         self._call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, "Outputs",
                    GLib.Variant("(ss)", ("", "")))
 
+    def call_program(self, method, args, times=1):
+        """Calls the program's report method from the harness's own bus
+        connection (a plain client, not KWin): times calls sent without
+        waiting, then one waited for."""
+        for _ in range(times - 1):
+            call = Gio.DBusMessage.new_method_call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, method)
+            call.set_body(args)
+            call.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+            self.bus.send_message(call, Gio.DBusSendMessageFlags.NONE)
+        self._call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, method, args, timeout=60000)
+
     def marked(self, text):
         """Whether a Mark(text) went to the harness's probe (from a script)."""
         return ("Mark", (text,)) in [(c[0], c[3]) for c in list(self.monitor.calls)]
