@@ -416,8 +416,9 @@ def test_a_stalled_program(make_kde_desktop, quellin):
         # a stall that outlasts what a report may wait.
         time.sleep(max(0, start + 1.1 - time.monotonic()))
         desktop.move(0, 300)
+        second = time.monotonic()
         desktop.move(500, 310)
-        time.sleep(max(0, start + 1.7 - time.monotonic()))
+        time.sleep(max(0, start + 1.7 - time.monotonic(), second + 0.7 - time.monotonic()))
     finally:
         program.process.signal(signal.SIGCONT)
     # The program has handled what waited for it, and KWin what the program
