@@ -455,8 +455,9 @@ def _dead_pid():
 
 
 def test_script_files(make_kde_desktop, quellin):
-    """The script's file goes once KWin has read it; a start removes the
-    files that dead copies left, and leaves a live one's."""
+    """The script's file goes once KWin has read it, and its write never
+    follows a link planted in its place; a start removes the files that
+    dead copies left, and leaves a live one's."""
     desktop = make_kde_desktop()
     dead = os.path.join(desktop.runtime_dir, f"quellin-edges-{_dead_pid()}.js")
     live = os.path.join(desktop.runtime_dir, f"quellin-edges-{os.getpid()}.js")
@@ -467,8 +468,15 @@ def test_script_files(make_kde_desktop, quellin):
     wait_until(lambda: not os.path.exists(dead), SETTLE, "the dead copy's file removed")
     assert os.path.exists(live), "a live process's file removed"
     os.unlink(live)
+    # A link planted where the program writes its file: never followed.
+    victim = os.path.join(tempfile.mkdtemp(prefix="quellin-victim."), "victim")
+    with open(victim, "w") as f:
+        f.write("victim\n")
+    os.symlink(victim, os.path.join(desktop.runtime_dir, f"quellin-edges-{program.pid}.js"))
     set_switches(desktop, program, True, False)
     lands(desktop, (0, 300), (1022, 300), "a wrap")
+    with open(victim) as f:
+        assert f.read() == "victim\n", "the write followed the planted link"
     assert glob.glob(os.path.join(desktop.runtime_dir, "quellin-edges-*.js")) == [], \
         "the script's file stays after KWin read it"
 
