@@ -2,7 +2,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
+
+#include "linux/notice.h"
 
 namespace quellin::qt {
 
@@ -27,6 +30,14 @@ KdeSession::KdeSession(std::unique_ptr<kde::KWinClient> client, x11::X11Platform
                [this, &kwin](Point at) { WrapAt(at, kwin, window); },
                [this](const std::vector<const Hotkey*>& refused, const std::vector<std::string>& holders) {
                    Refuse(refused, holders);
+               },
+               // Told as a refused hotkey is: stderr, one notification, and
+               // the window's tooltip (the boxes' own name their hotkeys).
+               [this](const std::string& line) {
+                   std::fprintf(stderr, "quellin: %s\n", line.c_str());
+                   const QString text = QString::fromStdString(line);
+                   window.setToolTip(text);
+                   QTimer::singleShot(0, [text] { Notify("Quellin cannot wrap the pointer", text); });
                });
 }
 

@@ -7,11 +7,19 @@
 
 namespace quellin::kde {
 
-std::string ScriptFor(std::string_view scriptTemplate, std::string_view uniqueName) {
-    constexpr std::string_view MARK = "@SERVICE@";
+namespace {
+
+void ReplaceOnce(std::string& text, std::string_view mark, std::string_view with) {
+    const auto at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), with);
+}
+
+}  // namespace
+
+std::string ScriptFor(std::string_view scriptTemplate, std::string_view uniqueName, std::string_view secret) {
     std::string out(scriptTemplate);
-    const auto at = out.find(MARK);
-    if (at != std::string::npos) out.replace(at, MARK.size(), uniqueName);
+    ReplaceOnce(out, "@SERVICE@", uniqueName);
+    ReplaceOnce(out, "@SECRET@", secret);
     return out;
 }
 
@@ -57,6 +65,40 @@ bool ParsePoint(std::string_view text, Point& point) {
     if (!Numbers(text, v, 2)) return false;
     point = {v[0], v[1]};
     return true;
+}
+
+bool FreshReport(std::string_view sentMs, long long nowMs) {
+    long long sent = 0;
+    const auto [next, error] = std::from_chars(sentMs.data(), sentMs.data() + sentMs.size(), sent);
+    if (error != std::errc() || next != sentMs.data() + sentMs.size() || sentMs.empty()) return false;
+    // A report from a little ahead (another core's clock) is as good as now.
+    return sent <= nowMs + MAX_REPORT_AGE_MS && nowMs - sent <= MAX_REPORT_AGE_MS;
+}
+
+namespace {
+
+constexpr std::string_view SCRIPT_FILE_PREFIX = "quellin-edges-";
+constexpr std::string_view SCRIPT_FILE_SUFFIX = ".js";
+
+}  // namespace
+
+std::string ScriptFileName(int pid) {
+    return std::string(SCRIPT_FILE_PREFIX) + std::to_string(pid) + std::string(SCRIPT_FILE_SUFFIX);
+}
+
+bool ScriptFilePid(std::string_view name, int& pid) {
+    if (!name.starts_with(SCRIPT_FILE_PREFIX) || !name.ends_with(SCRIPT_FILE_SUFFIX)) return false;
+    name.remove_prefix(SCRIPT_FILE_PREFIX.size());
+    name.remove_suffix(SCRIPT_FILE_SUFFIX.size());
+    int value = 0;
+    const auto [next, error] = std::from_chars(name.data(), name.data() + name.size(), value);
+    if (name.empty() || error != std::errc() || next != name.data() + name.size() || value <= 0) return false;
+    pid = value;
+    return true;
+}
+
+bool OwnFolder(bool directory, unsigned owner, unsigned mode, unsigned user) {
+    return directory && owner == user && (mode & 077) == 0;
 }
 
 std::string HolderText(std::string_view component, std::string_view action) {

@@ -32,8 +32,24 @@ inline constexpr char PROGRAM_INTERFACE[] = "io.github.quellin.KWin";
 inline constexpr char SHORTCUT_COMPONENT[] = "quellin";
 
 // The script's text for the program of that unique bus name: its reports
-// go to that copy alone, which no later copy shares.
-std::string ScriptFor(std::string_view scriptTemplate, std::string_view uniqueName);
+// go to that copy alone, which no later copy shares, and carry the secret
+// that copy made, which no other script in KWin knows (any client may load
+// one, and its calls come from KWin too).
+std::string ScriptFor(std::string_view scriptTemplate, std::string_view uniqueName, std::string_view secret);
+
+// An edge report sent at sentMs (the script's clock, milliseconds since
+// 1970, as its text) is acted on only while the pointer may still be there:
+// a report that waited for a busy program is ignored.
+inline constexpr long long MAX_REPORT_AGE_MS = 500;
+bool FreshReport(std::string_view sentMs, long long nowMs);
+
+// The script's file, in a folder of the user's alone: one name per copy.
+std::string ScriptFileName(int pid);
+// The copy whose file that name is; false for any other name.
+bool ScriptFilePid(std::string_view name, int& pid);
+// Whether the script may be written into a folder: one of the user's
+// alone (a directory of theirs that nobody else may enter).
+bool OwnFolder(bool directory, unsigned owner, unsigned mode, unsigned user);
 
 // "x y w h,x y w h,…": the outputs, the primary first, in KWin's logical
 // pixels. False for anything else, or a layout no compositor makes (as

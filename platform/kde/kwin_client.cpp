@@ -1,14 +1,23 @@
 #include "platform/kde/kwin_client.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <KGlobalAccel>
 #include <KGlobalShortcutInfo>
-#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/monitors.h"
 #include "platform/kde/edges_script.h"
@@ -19,6 +28,12 @@ namespace quellin::kde {
 namespace {
 
 constexpr int CALL_TIMEOUT_MS = 5000;
+// How often, while a direction is on, the client looks that its script is
+// still loaded: KWin tells nobody when a script goes.
+constexpr int CHECK_MS = 2000;
+// Loads in a row that KWin refuses (another script has the name) before
+// the user is told.
+constexpr int MAX_LOAD_TRIES = 5;
 
 QDBusMessage Scripting(const char* method, const QList<QVariant>& arguments = {}) {
     QDBusMessage call = QDBusMessage::createMethodCall(KWIN_SERVICE, SCRIPTING_PATH, SCRIPTING_INTERFACE, method);
@@ -28,6 +43,38 @@ QDBusMessage Scripting(const char* method, const QList<QVariant>& arguments = {}
 
 QKeySequence KeyOf(const Hotkey& hotkey) {
     return QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + hotkey.functionKey - 1));
+}
+
+std::string MakeSecret() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    char text[33];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", words[0], words[1], words[2], words[3]);
+    return text;
+}
+
+// The folder, open, when it is the user's alone; else -1.
+int OpenOwnFolder(const std::string& path) {
+    if (path.empty() || path[0] != '/') return -1;
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return -1;
+    struct stat info {};
+    if (::fstat(dir, &info) != 0 || !OwnFolder(S_ISDIR(info.st_mode), info.st_uid, info.st_mode, ::geteuid())) {
+        ::close(dir);
+        return -1;
+    }
+    return dir;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -40,7 +87,14 @@ bool KWinOnBus() {
 }
 
 KWinClient::KWinClient(QDBusConnection bus)
-    : bus_(bus), kwinWatcher_(KWIN_SERVICE, bus, QDBusServiceWatcher::WatchForOwnerChange), pointer_(bus) {
+    : bus_(bus),
+      kwinWatcher_(KWIN_SERVICE, bus, QDBusServiceWatcher::WatchForOwnerChange),
+      pointer_(bus),
+      secret_(MakeSecret()) {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) folder_ = runtime;
+    check_.setInterval(CHECK_MS);
+    connect(&check_, &QTimer::timeout, this, [this] { CheckScript(); });
+    pointer_.onTrouble = [this](const std::string& line) { Trouble(line); };
     connect(&kwinWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) { kwinOwner_ = owner; });
     const auto owner = bus_.interface()->serviceOwner(KWIN_SERVICE);
@@ -56,12 +110,12 @@ KWinClient::KWinClient(QDBusConnection bus)
 }
 
 KWinClient::~KWinClient() {
+    onTrouble_ = nullptr;
     UnloadScript(true);
-    pointer_.Close();
     // Forgotten, not merely inactive: the program keeps no settings, and the
     // keys are KWin's again for as long as it is not running.
     for (QAction& action : actions_) KGlobalAccel::self()->removeAllShortcuts(&action);
-    if (!scriptPath_.empty()) QFile::remove(QString::fromStdString(scriptPath_));
+    if (scriptWritten_) ::unlink(scriptPath_.c_str());
 }
 
 bool KWinClient::Claim() {
@@ -72,14 +126,42 @@ bool KWinClient::Claim() {
 
 void KWinClient::Start(
     std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
-    std::function<void(const std::vector<const Hotkey*>&, const std::vector<std::string>&)> onRefused) {
+    std::function<void(const std::vector<const Hotkey*>&, const std::vector<std::string>&)> onRefused,
+    std::function<void(const std::string&)> onTrouble) {
     onHotkey_ = std::move(onHotkey);
     onEdge_ = std::move(onEdge);
     onRefused_ = std::move(onRefused);
+    onTrouble_ = std::move(onTrouble);
     bus_.registerObject(PROGRAM_PATH, this, QDBusConnection::ExportScriptableSlots);
     // A script that a killed copy left: gone before anything else.
     UnloadScript(false);
+    RemoveDeadCopiesFiles();
     RegisterHotkeys();
+}
+
+void KWinClient::Trouble(const std::string& line) {
+    // Each once a run: a switch that fails again says nothing new.
+    if (std::find(told_.begin(), told_.end(), line) != told_.end()) return;
+    told_.push_back(line);
+    if (onTrouble_) onTrouble_(line);
+}
+
+void KWinClient::RemoveDeadCopiesFiles() {
+    const int dir = OpenOwnFolder(folder_);
+    if (dir < 0) return;
+    DIR* entries = ::fdopendir(dir);
+    if (!entries) {
+        ::close(dir);
+        return;
+    }
+    // A copy killed before KWin read its file; another session's copy of the
+    // same user, alive, keeps its own.
+    while (const dirent* entry = ::readdir(entries)) {
+        int pid = 0;
+        if (ScriptFilePid(entry->d_name, pid) && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            ::unlinkat(dir, entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 void KWinClient::RegisterHotkeys() {
@@ -133,31 +215,90 @@ void KWinClient::WatchEdges(bool on) noexcept {
     if (on == watching_) return;
     watching_ = on;
     if (on) {
+        // The run's one connection, made at the first switch-on; a switch
+        // after KWin refused lets it ask again.
+        pointer_.Retry();
         pointer_.Open();
+        loadTries_ = 0;
         LoadScript();
+        check_.start();
     } else {
+        check_.stop();
         UnloadScript(false);
-        pointer_.Close();
     }
 }
 
-void KWinClient::LoadScript() {
-    if (scriptPath_.empty()) {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (folder.isEmpty()) folder = QDir::tempPath();
-        scriptPath_ = (folder + QString("/quellin-edges-%1.js").arg(QCoreApplication::applicationPid())).toStdString();
+bool KWinClient::WriteScript() {
+    const int dir = OpenOwnFolder(folder_);
+    if (dir < 0) {
+        Trouble(folder_.empty() ? "cannot write KWin's edge script: XDG_RUNTIME_DIR is not set; nothing wraps"
+                                : "cannot write KWin's edge script: XDG_RUNTIME_DIR (" + folder_ +
+                                      ") is not a folder of this user's alone; nothing wraps");
+        return false;
     }
-    QFile file(QString::fromStdString(scriptPath_));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "quellin: cannot write KWin's script to %s\n", scriptPath_.c_str());
+    const std::string name = ScriptFileName(::getpid());
+    // This copy's own earlier file, if KWin never read it.
+    ::unlinkat(dir, name.c_str(), 0);
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(dir);
+    scriptPath_ = folder_ + "/" + name;
+    scriptWritten_ = fd >= 0;
+    const std::string text =
+        ScriptFor(EDGES_SCRIPT, bus_.baseService().toStdString(), secret_ + "." + std::to_string(load_));
+    const bool written = fd >= 0 && WriteAll(fd, text);
+    if (fd >= 0) ::close(fd);
+    if (!written) {
+        Trouble("cannot write KWin's edge script to " + scriptPath_ + "; nothing wraps");
+        if (scriptWritten_) ::unlink(scriptPath_.c_str());
+        scriptWritten_ = false;
+    }
+    return written;
+}
+
+void KWinClient::LoadScript() {
+    ++load_;
+    loadAnswered_ = false;
+    if (!WriteScript()) return;
+    const int load = load_;
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus_.asyncCall(Scripting("loadScript", {QString::fromStdString(scriptPath_), QString(SCRIPT_PLUGIN)})), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, load](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<int> reply = *call;
+        call->deleteLater();
+        if (reply.isValid()) Loaded(load, reply.value());
+    });
+    // In order on one connection: the load, then the start that runs it.
+    bus_.send(Scripting("start"));
+}
+
+void KWinClient::Loaded(int load, int id) {
+    if (load != load_ || !watching_) return;
+    loadAnswered_ = true;
+    if (id >= 0) return;
+    // Another script has the name: one loaded before ours by anyone, or our
+    // own that KWin is still removing after a quick switch off and on.
+    if (++loadTries_ >= MAX_LOAD_TRIES) {
+        Trouble(std::string("another KWin script is loaded as \"") + SCRIPT_PLUGIN +
+                "\" and stays; nothing wraps; switch both directions off and on to try again");
         return;
     }
-    const std::string text = ScriptFor(EDGES_SCRIPT, bus_.baseService().toStdString());
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    file.close();
-    // In order on one connection: the load, then the start that runs it.
-    bus_.send(Scripting("loadScript", {QString::fromStdString(scriptPath_), QString(SCRIPT_PLUGIN)}));
-    bus_.send(Scripting("start"));
+    UnloadScript(false);
+    LoadScript();
+}
+
+void KWinClient::CheckScript() {
+    if (!loadAnswered_) return;
+    const int load = load_;
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(Scripting("isScriptLoaded", {QString(SCRIPT_PLUGIN)})), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, load](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<bool> reply = *call;
+        call->deleteLater();
+        if (load != load_ || !watching_ || !reply.isValid() || reply.value()) return;
+        std::fputs("quellin: Quellin's KWin script is no longer loaded; loading it again\n", stderr);
+        loadTries_ = 0;
+        LoadScript();
+    });
 }
 
 void KWinClient::UnloadScript(bool wait) {
@@ -168,19 +309,32 @@ void KWinClient::UnloadScript(bool wait) {
         bus_.send(call);
 }
 
-bool KWinClient::FromKWin() { return calledFromDBus() && !kwinOwner_.isEmpty() && message().service() == kwinOwner_; }
+bool KWinClient::FromOurScript(const QString& secret) {
+    if (!calledFromDBus() || kwinOwner_.isEmpty() || message().service() != kwinOwner_) return false;
+    // "secret.load": any load of this run's script; once the last load's own
+    // report is here, KWin has read its file.
+    const std::string text = secret.toStdString();
+    const std::string prefix = secret_ + ".";
+    if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return false;
+    if (scriptWritten_ && text.substr(prefix.size()) == std::to_string(load_)) {
+        ::unlink(scriptPath_.c_str());
+        scriptWritten_ = false;
+    }
+    return true;
+}
 
-void KWinClient::Edge(const QString& point) {
+void KWinClient::Edge(const QString& secret, const QString& point, const QString& sentMs) {
     Point at;
-    if (!FromKWin() || !watching_ || !ParsePoint(point.toStdString(), at)) return;
+    if (!FromOurScript(secret) || !watching_ || !ParsePoint(point.toStdString(), at)) return;
+    if (!FreshReport(sentMs.toStdString(), QDateTime::currentMSecsSinceEpoch())) return;
     Point onPrimary;
     if (!OnPrimary(at, primary_, onPrimary)) return;
     if (onEdge_) onEdge_(onPrimary);
 }
 
-void KWinClient::Outputs(const QString& layout) {
+void KWinClient::Outputs(const QString& secret, const QString& layout) {
     std::vector<Rect> outputs;
-    if (!FromKWin() || !ParseOutputs(layout.toStdString(), outputs)) return;
+    if (!FromOurScript(secret) || !ParseOutputs(layout.toStdString(), outputs)) return;
     outputs_ = std::move(outputs);
     primary_ = outputs_.front();
 }

@@ -3,10 +3,12 @@
 // KWin script of ours (quellin_edges.js, loaded through /Scripting) reports
 // each arrival of the pointer on an edge pixel of the primary output, and
 // the outputs' layout, by calling this client on the session bus; the
-// client moves the pointer through EIS. With both directions off, neither
-// the script nor the EIS connection is in KWin. The hotkeys are KDE global
+// client moves the pointer through EIS (one connection for the run). With
+// both directions off, the script is not in KWin. While one is on, the
+// client looks every two seconds that its script is still loaded, and loads it
+// again if another client took it away. The hotkeys are KDE global
 // shortcuts (kglobalaccel, inside KWin), through KDE's own client library.
-// Nothing is polled.
+// The pointer is never polled.
 #pragma once
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QDBusContext>
 #include <QDBusServiceWatcher>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,13 +42,16 @@ public:
     // Takes the program's bus name; false when another copy holds it.
     bool Claim();
 
-    // Removes a script a killed copy left, registers the hotkeys (a press is
-    // reported by its direction; the hotkeys KWin gives another component
-    // go to onRefused, with the holder's name, at start and whenever that
-    // changes) and serves the script's reports (each edge pixel goes to
-    // onEdge, in the primary's pixels).
+    // Removes the script and the script files that killed copies left,
+    // registers the hotkeys (a press is reported by its direction; the
+    // hotkeys KWin gives another component go to onRefused, with the
+    // holder's name, at start and whenever that changes) and serves the
+    // script's reports (each edge pixel goes to onEdge, in the primary's
+    // pixels). What stops the edges from wrapping, where the client cannot
+    // mend it, goes to onTrouble, once each time.
     void Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
-               std::function<void(const std::vector<const Hotkey*>&, const std::vector<std::string>&)> onRefused);
+               std::function<void(const std::vector<const Hotkey*>&, const std::vector<std::string>&)> onRefused,
+               std::function<void(const std::string&)> onTrouble);
 
     // While on, the script reports and the pointer is ours to move.
     void WatchEdges(bool on) noexcept;
@@ -60,14 +66,20 @@ public:
     bool MonitorAt(Point pixel) noexcept override;
 
 public slots:
-    // The script's reports (quellin_edges.js), from KWin alone.
-    Q_SCRIPTABLE void Edge(const QString& point);
-    Q_SCRIPTABLE void Outputs(const QString& layout);
+    // The script's reports (quellin_edges.js), from KWin and with this
+    // run's secret alone; an edge only while it is fresh.
+    Q_SCRIPTABLE void Edge(const QString& secret, const QString& point, const QString& sentMs);
+    Q_SCRIPTABLE void Outputs(const QString& secret, const QString& layout);
 
 private:
-    bool FromKWin();
+    bool FromOurScript(const QString& secret);
+    bool WriteScript();
+    void RemoveDeadCopiesFiles();
     void LoadScript();
+    void Loaded(int load, int id);
+    void CheckScript();
     void UnloadScript(bool wait);
+    void Trouble(const std::string& line);
     void RegisterHotkeys();
     void TellRefused();
 
@@ -76,7 +88,15 @@ private:
     QString kwinOwner_;  // KWin's unique name, the one caller the script's reports come from
     EisPointer pointer_;
     bool watching_ = false;
+    std::string secret_;  // made at each run; in every report of our script
+    std::string folder_;  // the runtime folder, the user's alone; empty: none
     std::string scriptPath_;
+    bool scriptWritten_ = false;     // the file is there until KWin has read it
+    int load_ = 0;                   // the last load asked for
+    bool loadAnswered_ = false;      // KWin answered it
+    int loadTries_ = 0;              // loads in a row that KWin refused
+    QTimer check_;                   // while watching: is the script still there
+    std::vector<std::string> told_;  // the troubles said this run
     std::vector<Rect> outputs_;
     Rect primary_;
     QAction actions_[2];
@@ -84,6 +104,7 @@ private:
     std::function<void(Direction)> onHotkey_;
     std::function<void(Point)> onEdge_;
     std::function<void(const std::vector<const Hotkey*>&, const std::vector<std::string>&)> onRefused_;
+    std::function<void(const std::string&)> onTrouble_;
 };
 
 }  // namespace quellin::kde

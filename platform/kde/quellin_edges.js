@@ -1,35 +1,45 @@
 // Quellin's eyes inside KWin, loaded by the program only while a direction
 // is on: it tells the program of every arrival of the pointer on an edge
-// pixel of the primary output, and of the outputs' layout. A script cannot
-// move the pointer; the program does that through EIS. KWin keeps a script
-// that its loader no longer serves, so one whose report goes unanswered for
-// a second disconnects itself and does nothing more.
+// pixel of the primary output (with when it saw it), and of the outputs'
+// layout. A script cannot move the pointer; the program does that through
+// EIS. Every report carries the secret of the copy that wrote this file,
+// since any client may load a script whose calls come from KWin too. KWin
+// keeps a script that its loader no longer serves, and a busy program
+// answers late: while a report goes unanswered for a second, the script
+// sends one report a while, further apart each time, and is back to every
+// report once one is answered.
 const SERVICE = "@SERVICE@"; // the unique bus name of the program that loaded it
+const SECRET = "@SECRET@";
 const PATH = "/io/github/quellin/KWin";
 const INTERFACE = "io.github.quellin.KWin";
 const SILENCE_MS = 1000;
+const LONGEST_WAIT_MS = 60000;
 
 let sentAt = 0; // when the report still unanswered was sent, 0: none
-let gone = false;
+let wait = SILENCE_MS; // while unanswered: how long until the next report goes
+let nextAt = 0;
+let outputsHeld = false; // a layout not sent while unanswered, sent at the answer
 let watched = []; // the outputs whose geometry is followed: a mode or scale change moves no output in or out
 
 function answered() {
     sentAt = 0;
+    wait = SILENCE_MS;
+    if (outputsHeld) sendOutputs();
 }
 
-function send(method, text) {
-    if (gone) return;
+function send(method, args) {
     const now = Date.now();
     if (sentAt && now - sentAt > SILENCE_MS) {
-        gone = true;
-        workspace.cursorPosChanged.disconnect(onCursor);
-        workspace.screensChanged.disconnect(sendOutputs);
-        workspace.screenOrderChanged.disconnect(sendOutputs);
-        follow([]);
-        return;
+        if (now < nextAt) {
+            if (method === "Outputs") outputsHeld = true;
+            return;
+        }
+        nextAt = now + wait;
+        wait = Math.min(2 * wait, LONGEST_WAIT_MS);
     }
+    if (method === "Outputs") outputsHeld = false;
     if (!sentAt) sentAt = now;
-    callDBus(SERVICE, PATH, INTERFACE, method, text, answered);
+    callDBus(SERVICE, PATH, INTERFACE, method, SECRET, ...args, answered);
 }
 
 function rectText(g) {
@@ -45,11 +55,11 @@ function follow(outputs) {
 // The primary first, then the others, as "x y w h" in KWin's logical pixels.
 function sendOutputs() {
     const order = workspace.screenOrder;
-    if (gone || !order.length) return;
+    if (!order.length) return;
     follow(workspace.screens);
     const rects = [];
     for (let i = 0; i < order.length; i++) rects.push(rectText(order[i].geometry));
-    send("Outputs", rects.join(","));
+    send("Outputs", [rects.join(",")]);
 }
 
 function onCursor() {
@@ -60,7 +70,7 @@ function onCursor() {
     const x = Math.floor(p.x), y = Math.floor(p.y);
     const right = g.x + g.width - 1, bottom = g.y + g.height - 1;
     if (x < g.x || x > right || y < g.y || y > bottom) return;
-    if (x === g.x || x === right || y === g.y || y === bottom) send("Edge", x + " " + y);
+    if (x === g.x || x === right || y === g.y || y === bottom) send("Edge", [x + " " + y, String(Date.now())]);
 }
 
 workspace.cursorPosChanged.connect(onCursor);

@@ -1,8 +1,16 @@
 """The Linux edition on KWin alone: two outputs (also rearranged while it
 runs), KWin's own Ctrl+F1/F2,
 what KWin holds of ours (nothing while both are off, nothing after the
-end), a killed copy, and the window's place."""
+end), a killed copy, and the window's place. Then what other programs of
+the session can do to it: toggle it through KDE's shortcut service as fast
+as they can, forge its script's reports from a script of their own, take
+its script away or load one of that name first, cut its EIS connection,
+stall it, or give it a runtime folder that is not the user's own."""
+import glob
+import os
 import signal
+import subprocess
+import tempfile
 import time
 
 import pytest
@@ -175,10 +183,10 @@ def test_a_killed_copy_leaves_nothing_that_acts(desktop_one, quellin):
     wait_until(lambda: "script" in ours_in_kwin(desktop), SETTLE, "the script")
     program.kill()
     # Its script stays in KWin until the next start, and moves nothing: the
-    # first edge pixel's report goes unanswered, and a second after, the
-    # next makes it disconnect itself.
+    # first edge pixel's report goes unanswered, and from a second after,
+    # it sends one report a while, further apart each time.
     stays(desktop, (0, 300), (1, 0), (1, 300), "the killed copy's left edge")
-    time.sleep(1.2)  # the script's silence before it gives up is the point here
+    time.sleep(1.2)  # the script's silence before it backs off is the point here
     stays(desktop, (500, 0), (0, 1), (500, 1), "the killed copy's top edge, a second later")
     after = quellin(desktop, name="after")
     wait_until(lambda: not desktop.script_loaded(SCRIPT), SETTLE, "the next start removes the script left behind")
@@ -228,3 +236,271 @@ def test_the_window_is_centred_and_above(make_kde_desktop, quellin, variant):
     assert abs(cx - p.centre()[0] * s) <= 1 and abs(cy - p.centre()[1] * s) <= 16 * s, f"{info.geometry} on {p} x {s}"
     assert info.above, "kept above"
     assert info.title == "Quellinv1.1"
+
+
+# What other programs of the session can do.
+
+def _alive_and(program, desktop, boxes, what):
+    assert program.running(), f"{what}: the program ended ({program.process.returncode}): {program.stderr()[-2000:]}"
+    await_boxes(desktop, program, boxes, what)
+
+
+# Over 6 s with a still pointer: three looks at the script, each a call
+# and its answer (a few wake-ups of the program's threads); a 10 ms poll
+# makes some 600.
+STILL_SECONDS = 6
+STILL_SWITCHES = 30
+
+
+def test_a_still_pointer_costs_three_looks(desktop_one, quellin):
+    """Both on, the pointer still: the program wakes only to look that its
+    script is loaded, every two seconds."""
+    from harness.cost import cost
+    desktop = desktop_one
+    program = quellin(desktop)
+    set_switches(desktop, program, True, True)
+    desktop.move(256, 192)
+    ticks, switches = cost(desktop.cost_pids(program), STILL_SECONDS)
+    assert switches <= STILL_SWITCHES, f"{switches} wake-ups in {STILL_SECONDS} s with a still pointer ({ticks} ticks)"
+    print(f"still pointer, both on: {switches} wake-ups, {ticks} ticks in {STILL_SECONDS} s")
+
+
+def test_toggles_from_another_client(desktop_one, quellin):
+    """Another client presses the program's action through KDE's shortcut
+    service: ten in a row (a switch off within milliseconds of its switch
+    on), then a thousand and one as fast as it can send them. The program
+    lives, shows the last state asked, and wraps."""
+    desktop = desktop_one
+    program = quellin(desktop)
+    desktop.invoke_shortcut("wrap-left-right", 10)
+    _alive_and(program, desktop, (False, False), "after ten presses")
+    desktop.invoke_shortcut("wrap-left-right", 1001)
+    _alive_and(program, desktop, (True, False), "after a thousand and one presses")
+    lands(desktop, (0, 300), (1022, 300), "the left edge after a thousand and one presses")
+
+
+def test_kwin_open_files_do_not_grow_with_toggles(make_kde_desktop, quellin):
+    """KWin keeps a socket and an eventpoll of every EIS connection for good
+    (KWin 6.3): a hundred switches on and off cost KWin no open file."""
+    desktop = make_kde_desktop()
+    program = quellin(desktop)
+    set_switches(desktop, program, True, False)
+    lands(desktop, (0, 300), (1022, 300), "a wrap, so that the pointer's connection is made")
+    set_switches(desktop, program, False, False)
+    wait_until(lambda: not desktop.script_loaded(SCRIPT), SETTLE, "the script gone")
+    before = desktop.kwin_open_files()
+    for _ in range(100):
+        desktop.invoke_shortcut("wrap-left-right", 2)
+    _alive_and(program, desktop, (False, False), "after a hundred toggles")
+    # Files KWin opens for a moment (a script's file while it reads it) close
+    # again; what each connection left would stay.
+    wait_until(lambda: desktop.kwin_open_files() <= before, SETTLE,
+               f"KWin's open files back to {before} (now {desktop.kwin_open_files()})")
+    set_switches(desktop, program, True, False)
+    lands(desktop, (0, 300), (1022, 300), "and the pointer still wraps")
+
+
+FORGER = """
+const to = ["io.github.quellin.Quellin", "/io/github/quellin/KWin", "io.github.quellin.KWin"];
+const now = String(Date.now());
+callDBus(...to, "Outputs", "0 0 300 300");
+callDBus(...to, "Edge", "0 384");
+for (const secret of ["", "0", "0.1", "00000000000000000000000000000000.1"]) {
+    callDBus(...to, "Outputs", secret, "0 0 300 300");
+    callDBus(...to, "Edge", secret, "0 384", now);
+}
+callDBus("io.github.quellin.Probe", "/io/github/quellin/Probe", "io.github.quellin.Probe", "Mark", "forged");
+"""
+
+
+def _script_file(text):
+    folder = tempfile.mkdtemp(prefix="quellin-kde-script.")
+    path = os.path.join(folder, "script.js")
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def test_reports_from_another_script_are_ignored(desktop_one, quellin):
+    """Another client's KWin script calls the program as its own script
+    would, through KWin (so from KWin's bus name), without this run's
+    secret: a forged layout and a forged edge change nothing."""
+    desktop = desktop_one
+    # Qt's own word for the calls of an old form, which no slot takes.
+    program = quellin(desktop, expect_stderr=[r"^qt\.dbus\.integration: (QDBusConnection: couldn't handle call to|"
+                                              r"Could not find slot)"])
+    set_switches(desktop, program, True, False)
+    desktop.move(500, 300)
+    desktop.load_script(_script_file(FORGER), "forger")
+    try:
+        wait_until(lambda: desktop.marked("forged"), SETTLE, "the forging script's calls sent")
+        desktop.program_caught_up()
+        assert desktop.pointer() == (500, 300), "a forged Edge moved the pointer"
+        stays(desktop, (500, 300), (1, 0), (501, 300), "after the forged reports")
+        # A forged layout of 300 x 300 would send this push to (298, 100).
+        lands(desktop, (0, 100), (1022, 100), "the left edge after a forged layout")
+    finally:
+        desktop.unload_script("forger")
+
+
+def test_reports_from_a_plain_client_are_ignored(desktop_one, quellin):
+    """What held, kept: a client that calls the program's reports itself
+    (not through KWin), once in each form and then 50,000 times as fast as
+    it can, moves nothing and costs the program nothing it cannot take."""
+    from gi.repository import GLib
+    desktop = desktop_one
+    program = quellin(desktop)
+    set_switches(desktop, program, True, False)
+    desktop.move(500, 300)
+    now = str(int(time.time() * 1000))
+    for secret in ("", "0.1", "00000000000000000000000000000000.1"):
+        desktop.call_program("Edge", GLib.Variant("(sss)", (secret, "0 384", now)))
+        desktop.call_program("Outputs", GLib.Variant("(ss)", (secret, "0 0 300 300")))
+    desktop.call_program("Edge", GLib.Variant("(sss)", ("0.1", "0 384", now)), times=50000)
+    assert program.running(), "the program ended under the flood"
+    assert desktop.pointer() == (500, 300), "a plain client's Edge moved the pointer"
+    lands(desktop, (0, 100), (1022, 100), "the left edge after a plain client's reports")
+
+
+def _reloaded(desktop, loads):
+    """The program loaded its script again and KWin runs it."""
+    wait_until(lambda: desktop.loads_by() > loads, SETTLE, "the program's script loaded again")
+    desktop.move(500, 300)
+    wait_until(lambda: desktop.told_layout() is not None, SETTLE, "KWin running the script loaded again")
+
+
+@pytest.mark.parametrize("how", ["unloaded", "stopped"])
+def test_its_script_taken_away(make_kde_desktop, quellin, how):
+    """Another client unloads the program's script, or stops it: the
+    program notices, loads it again, says so on stderr, and wraps."""
+    desktop = make_kde_desktop()
+    program = quellin(desktop, expect_stderr=[r"^quellin: Quellin's KWin script is no longer loaded; loading it again$"])
+    set_switches(desktop, program, True, True)
+    lands(desktop, (0, 300), (1022, 300), "before")
+    loads = desktop.loads_by()
+    if how == "unloaded":
+        assert desktop.unload_script(SCRIPT)
+    else:
+        assert desktop.stop_other_scripts(), "no script to stop"
+    _reloaded(desktop, loads)
+    assert len(program.lines_matching("no longer loaded")) == 1, program.stderr()
+    lands(desktop, (0, 300), (1022, 300), f"the left edge once its script was {how}")
+    lands(desktop, (500, 0), (500, 766), f"the top edge once its script was {how}")
+
+
+def test_a_script_of_its_name_loaded_first(make_kde_desktop, quellin):
+    """Another client loads a script named quellin-edges before the program
+    switches on (KWin then answers the program's load with -1): the program
+    removes it, loads its own, and wraps."""
+    desktop = make_kde_desktop()
+    program = quellin(desktop)
+    assert desktop.load_script(_script_file("// not Quellin's\n"), SCRIPT) >= 0
+    set_switches(desktop, program, True, False)
+    lands(desktop, (0, 300), (1022, 300), "the left edge after the other script")
+
+
+def test_a_stalled_program(make_kde_desktop, quellin):
+    """The program stalls (SIGSTOP) for 1.7 s while the pointer comes onto
+    an edge and leaves it twice, the second time more than a second after
+    the first report that went unanswered: the reports that waited are too
+    old to act on, and the script, which backed off, reports again."""
+    desktop = make_kde_desktop()
+    program = quellin(desktop)
+    set_switches(desktop, program, True, False)
+    program.process.signal(signal.SIGSTOP)
+    try:
+        start = time.monotonic()
+        desktop.move(0, 300)
+        desktop.move(500, 310)
+        # The times are the point here: the script's second of silence, and
+        # a stall that outlasts what a report may wait.
+        time.sleep(max(0, start + 1.1 - time.monotonic()))
+        desktop.move(0, 300)
+        second = time.monotonic()
+        desktop.move(500, 310)
+        time.sleep(max(0, start + 1.7 - time.monotonic(), second + 0.7 - time.monotonic()))
+    finally:
+        program.process.signal(signal.SIGCONT)
+    # The program has handled what waited for it, and KWin what the program
+    # sent before it answered (two round trips to KWin): a warp would show.
+    desktop.program_caught_up()
+    desktop.pointer()
+    assert desktop.pointer() == (500, 310), "a report that waited out the stall moved the pointer"
+    desktop.nudge(1, 0)
+    wait_for_value(desktop.pointer, (501, 310), SETTLE, "the pointer the user left off the edge, nudged")
+    lands(desktop, (0, 300), (1022, 300), "the left edge after the stall")
+
+
+def test_kwin_cuts_its_pointer_connection(make_kde_desktop, quellin):
+    """Any client may ask KWin to disconnect(cookie) an EIS connection, and
+    cookies are small numbers: the program connects again and wraps."""
+    desktop = make_kde_desktop()
+    # A connection made again while the cuts go on may be cut too, before it
+    # works; the next wrap connects again.
+    program = quellin(desktop, expect_stderr=[
+        r"^quellin: KWin closed the pointer's connection(; connecting again| before it worked)$",
+        r"^quellin: KWin's pointer connection did not start; connecting again$"])
+    set_switches(desktop, program, True, False)
+    lands(desktop, (0, 300), (1022, 300), "before")
+    desktop.cut_eis([c for c in range(64) if c != desktop.eis_cookie])
+    wait_until(lambda: program.lines_matching("connecting again"), SETTLE, "the program told of the cut")
+    desktop.move(500, 300)
+    lands(desktop, (0, 300), (1022, 300), "the left edge after the cut")
+
+
+def _dead_pid():
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    return ended.pid
+
+
+def test_script_files(make_kde_desktop, quellin):
+    """The script's file goes once KWin has read it, and its write never
+    follows a link planted in its place; a start removes the files that
+    dead copies left, and leaves a live one's."""
+    desktop = make_kde_desktop()
+    dead = os.path.join(desktop.runtime_dir, f"quellin-edges-{_dead_pid()}.js")
+    live = os.path.join(desktop.runtime_dir, f"quellin-edges-{os.getpid()}.js")
+    for path in (dead, live):
+        with open(path, "w") as f:
+            f.write("// left behind\n")
+    program = quellin(desktop)
+    wait_until(lambda: not os.path.exists(dead), SETTLE, "the dead copy's file removed")
+    assert os.path.exists(live), "a live process's file removed"
+    os.unlink(live)
+    # A link planted where the program writes its file: never followed.
+    victim = os.path.join(tempfile.mkdtemp(prefix="quellin-victim."), "victim")
+    with open(victim, "w") as f:
+        f.write("victim\n")
+    os.symlink(victim, os.path.join(desktop.runtime_dir, f"quellin-edges-{program.pid}.js"))
+    set_switches(desktop, program, True, False)
+    lands(desktop, (0, 300), (1022, 300), "a wrap")
+    with open(victim) as f:
+        assert f.read() == "victim\n", "the write followed the planted link"
+    assert glob.glob(os.path.join(desktop.runtime_dir, "quellin-edges-*.js")) == [], \
+        "the script's file stays after KWin read it"
+
+
+def test_a_runtime_folder_not_the_users_own(make_kde_desktop, quellin, notification_service):
+    """XDG_RUNTIME_DIR names a folder others may write in (a shared /tmp):
+    the program writes nothing there and says why (stderr, one
+    notification), also when switched on again; the boxes still switch."""
+    desktop = make_kde_desktop()
+    service = notification_service(desktop.session_bus.address)
+    shared = tempfile.mkdtemp(prefix="quellin-shared.")
+    os.chmod(shared, 0o1777)
+    line = (r"^quellin: cannot write KWin's edge script: XDG_RUNTIME_DIR \(" + shared +
+            r"\) is not a folder of this user's alone; nothing wraps$")
+    program = quellin(desktop, env={"XDG_RUNTIME_DIR": shared},
+                      expect_stderr=[line, r"^QStandardPaths: wrong permissions on runtime directory"])
+    # No script runs, so no layout comes: the boxes alone say the switch.
+    for on in (True, False, True):
+        desktop.click_box(program, "horizontal")
+        wait_for_value(lambda: desktop.boxes(program), (on, False), SETTLE, f"the box switched {on}")
+        wait_until(lambda: program.lines_matching("cannot write"), SETTLE, "the refusal on stderr")
+    wait_until(lambda: service.calls(), SETTLE, "the notification")
+    assert os.listdir(shared) == [], f"written into the shared folder: {os.listdir(shared)}"
+    stays(desktop, (0, 300), (1, 0), (1, 300), "nothing wraps")
+    assert len(program.lines_matching("cannot write")) == 1, program.stderr()
+    calls = service.calls()
+    assert len(calls) == 1 and shared in calls[0]["body"], calls

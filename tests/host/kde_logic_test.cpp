@@ -11,10 +11,75 @@
 namespace quellin::kde {
 namespace {
 
-TEST(ScriptFor, NamesThatCopyAlone) {
-    const std::string text = ScriptFor("const SERVICE = \"@SERVICE@\"; // @SERVICE@ here too", ":1.42");
-    EXPECT_EQ(text, "const SERVICE = \":1.42\"; // @SERVICE@ here too");
-    EXPECT_EQ(ScriptFor("no mark", ":1.42"), "no mark");
+TEST(ScriptFor, NamesThatCopyAndItsSecret) {
+    const std::string text =
+        ScriptFor("const SERVICE = \"@SERVICE@\"; const SECRET = \"@SECRET@\"; // @SERVICE@ @SECRET@", ":1.42", "ab.3");
+    EXPECT_EQ(text, "const SERVICE = \":1.42\"; const SECRET = \"ab.3\"; // @SERVICE@ @SECRET@");
+    EXPECT_EQ(ScriptFor("no mark", ":1.42", "ab.3"), "no mark");
+}
+
+TEST(FreshReport, OnlyWhileThePointerMayStillBeThere) {
+    const long long now = 1'800'000'000'000;
+    const struct {
+        const char* name;
+        std::string sent;
+        bool fresh;
+    } cases[] = {
+        {"now", std::to_string(now), true},
+        {"at_the_limit", std::to_string(now - MAX_REPORT_AGE_MS), true},
+        {"just_too_old", std::to_string(now - MAX_REPORT_AGE_MS - 1), false},
+        // What a stalled program finds queued.
+        {"a_second_and_more_old", std::to_string(now - 1300), false},
+        {"a_little_ahead", std::to_string(now + 20), true},
+        {"far_ahead", std::to_string(now + MAX_REPORT_AGE_MS + 1), false},
+        {"empty", "", false},
+        {"a_word", "soon", false},
+        {"a_trailing_space", std::to_string(now) + " ", false},
+        {"a_fraction", std::to_string(now) + ".5", false},
+        {"beyond_64_bits", "99999999999999999999", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FreshReport(c.sent, now), c.fresh);
+    }
+}
+
+TEST(ScriptFile, ThisCopysNameAndTheCopyOfAName) {
+    EXPECT_EQ(ScriptFileName(4242), "quellin-edges-4242.js");
+    const struct {
+        const char* name;
+        bool ours;
+        int pid;
+    } cases[] = {
+        {"quellin-edges-4242.js", true, 4242},
+        {"quellin-edges-1.js", true, 1},
+        {"quellin-edges-0.js", false, 0},
+        {"quellin-edges--5.js", false, 0},
+        {"quellin-edges-.js", false, 0},
+        {"quellin-edges-42.js.bak", false, 0},
+        {"quellin-edges-42x.js", false, 0},
+        {"quellin-edges-99999999999.js", false, 0},
+        {"other-42.js", false, 0},
+        {"quellin-edges-42", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int pid = -7;
+        EXPECT_EQ(ScriptFilePid(c.name, pid), c.ours);
+        EXPECT_EQ(pid, c.ours ? c.pid : -7);
+    }
+}
+
+TEST(OwnFolder, ADirectoryOfTheUsersThatNobodyElseEnters) {
+    EXPECT_TRUE(OwnFolder(true, 1000, 040700, 1000));
+    EXPECT_TRUE(OwnFolder(true, 1000, 040500, 1000));
+    // The shared temporary folder, and folders others may enter or write.
+    EXPECT_FALSE(OwnFolder(true, 0, 041777, 1000));
+    EXPECT_FALSE(OwnFolder(true, 1000, 040755, 1000));
+    EXPECT_FALSE(OwnFolder(true, 1000, 040710, 1000));
+    EXPECT_FALSE(OwnFolder(true, 1000, 040701, 1000));
+    EXPECT_FALSE(OwnFolder(true, 1001, 040700, 1000));
+    EXPECT_FALSE(OwnFolder(false, 1000, 0100600, 1000));
 }
 
 struct OutputsCase {

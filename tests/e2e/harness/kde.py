@@ -262,6 +262,9 @@ class KdeDesktop(X11Desktop):
         "key repeat": "KWin repeats keys of its own for an EIS keyboard, not set from outside",
         "second copy": "a second copy in one Plasma session ends at start (the bus name is the first's)",
         "poll": "nothing polls under KWin, also while the pointer moves: the script reports edge pixels alone",
+        # test_kde_session.py measures it with that allowance.
+        "still pointer while on": "while a direction is on, the program asks KWin every 2 s whether its script "
+                                  "is still loaded (KWin tells nobody when a script goes)",
     }
 
     @property
@@ -344,13 +347,83 @@ class KdeDesktop(X11Desktop):
         result, fds = self.bus.call_with_unix_fd_list_sync(
             "org.kde.KWin", "/org/kde/KWin/EIS/RemoteDesktop", "org.kde.KWin.EIS.RemoteDesktop", "connectToEIS",
             GLib.Variant("(i)", (3,)), GLib.VariantType("(hi)"), Gio.DBusCallFlags.NONE, 5000, None, None)
-        fd = fds.get(result.unpack()[0])
-        return _Sender(fd)
+        handle, self.eis_cookie = result.unpack()
+        return _Sender(fds.get(handle))
 
     def load_script(self, path, plugin):
-        self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
-                   GLib.Variant("(ss)", (path, plugin)))
+        """Loads and starts a KWin script as any client may; returns what
+        loadScript answers (its id, -1 when that name is loaded)."""
+        answer = self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                            GLib.Variant("(ss)", (path, plugin)))[0]
         self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start")
+        if plugin == "quellin-harness-probe":
+            self.probe_id = answer
+        return answer
+
+    def unload_script(self, plugin):
+        return self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+                          GLib.Variant("(s)", (plugin,)))[0]
+
+    def stop_other_scripts(self):
+        """Stops every script KWin shows on the bus (/Scripting/ScriptN) but
+        the harness's probe, as any client may."""
+        xml = self._call("org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Introspectable", "Introspect")[0]
+        node = Gio.DBusNodeInfo.new_for_xml(xml)
+        stopped = []
+        for child in node.nodes:
+            if child.path.startswith("Script") and child.path != f"Script{self.probe_id}":
+                self._call("org.kde.KWin", f"/Scripting/{child.path}", "org.kde.kwin.Script", "stop")
+                stopped.append(child.path)
+        return stopped
+
+    def kwin_open_files(self):
+        return len(os.listdir(f"/proc/{self.kwin.process.pid}/fd"))
+
+    def cut_eis(self, cookies):
+        """KWin's disconnect(cookie) for each, as any client may call it."""
+        for cookie in cookies:
+            self._call("org.kde.KWin", "/org/kde/KWin/EIS/RemoteDesktop", "org.kde.KWin.EIS.RemoteDesktop",
+                       "disconnect", GLib.Variant("(i)", (cookie,)))
+
+    def invoke_shortcut(self, action, times=1):
+        """KDE's shortcut service presses the program's action, as any
+        client may ask it to: times calls sent without waiting for their
+        answers, as fast as they go, then one that is waited for (the
+        service handles one connection's calls in order)."""
+        path, iface = "/component/quellin", "org.kde.kglobalaccel.Component"
+        for _ in range(times - 1):
+            call = Gio.DBusMessage.new_method_call("org.kde.kglobalaccel", path, iface, "invokeShortcut")
+            call.set_body(GLib.Variant("(s)", (action,)))
+            call.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+            self.bus.send_message(call, Gio.DBusSendMessageFlags.NONE)
+        self._call("org.kde.kglobalaccel", path, iface, "invokeShortcut", GLib.Variant("(s)", (action,)),
+                   timeout=60000)
+
+    def program_caught_up(self):
+        """Returns once the program has handled every call queued for it
+        before: a report from the harness, which it handles in turn and
+        ignores (the harness is not KWin)."""
+        self._call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, "Outputs",
+                   GLib.Variant("(ss)", ("", "")))
+
+    def call_program(self, method, args, times=1):
+        """Calls the program's report method from the harness's own bus
+        connection (a plain client, not KWin): times calls sent without
+        waiting, then one waited for."""
+        for _ in range(times - 1):
+            call = Gio.DBusMessage.new_method_call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, method)
+            call.set_body(args)
+            call.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+            self.bus.send_message(call, Gio.DBusSendMessageFlags.NONE)
+        self._call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, method, args, timeout=60000)
+
+    def marked(self, text):
+        """Whether a Mark(text) went to the harness's probe (from a script)."""
+        return ("Mark", (text,)) in [(c[0], c[3]) for c in list(self.monitor.calls)]
+
+    def loads_by(self, plugin="quellin-edges"):
+        """How many loadScript calls for that name the bus monitor saw."""
+        return sum(1 for member, _, _, body in list(self.monitor.calls) if member == "loadScript" and body[1] == plugin)
 
     def script_loaded(self, plugin):
         return self._call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
@@ -365,7 +438,8 @@ class KdeDesktop(X11Desktop):
             if member == "loadScript" and body[1] == EDGES_PLUGIN:
                 loader, layout = sender, None
             elif member == "Outputs" and loader and destination == loader:
-                layout = [Rect(*map(int, r.split())) for r in body[0].split(",")]
+                # (secret, layout)
+                layout = [Rect(*map(int, r.split())) for r in body[-1].split(",")]
         return layout
 
     def _monitor_caught_up(self):
