@@ -121,6 +121,29 @@ GLib.MainLoop().run()
 """
 
 
+# Another program's window on XWayland that the keyboard's keys go to once
+# it has the focus: prints "mapped", then "key N" (an X key code) for each
+# key press it is sent.
+KEY_WINDOW = """
+import os
+from Xlib import X, Xatom, display
+d = display.Display()
+s = d.screen()
+w = s.root.create_window(20, 60, 300, 100, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
+                         background_pixel=s.white_pixel, event_mask=X.KeyPressMask | X.StructureNotifyMask)
+w.set_wm_name("keys")
+w.set_wm_hints(flags=1, input=1)
+w.change_property(d.intern_atom("_NET_WM_PID"), Xatom.CARDINAL, 32, [os.getpid()])
+w.map()
+d.flush()
+print("mapped", flush=True)
+while True:
+    e = d.next_event()
+    if e.type == X.KeyPress:
+        print("key", e.detail, flush=True)
+"""
+
+
 def key_codes(combo):
     try:
         return [KEYCODES[part.lower()] for part in combo.split("+")]
@@ -451,6 +474,19 @@ class GnomeDesktop(Desktop):
         assert name.startswith(":"), name
         assert self.probe.call("HoldWhile", GLib.Variant("(ss)", (f"<Control>F{n}", name)))[0], "Ctrl+F{n} held"
         return holder
+
+    def open_key_window(self, procs):
+        """Another program's window, focused: returns that program, whose
+        stdout has a line "key N" for each key press its window got."""
+        other = procs.start("keys", ["/usr/bin/python3", "-c", KEY_WINDOW],
+                            env={**{k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}, **self.env()})
+        wait_until(lambda: any(w["pid"] == other.pid for w in self.shell_windows()) or
+                   (not other.running() and other.stderr() + " ended"), 10, "the key window")
+        assert other.running(), other.stderr()
+        assert self.probe.call("Focus", GLib.Variant("(i)", (other.pid,)))[0]
+        wait_until(lambda: any(w["pid"] == other.pid and w["focused"] for w in self.shell_windows()), 5,
+                   "the key window focused")
+        return other
 
     def close_window(self, program):
         assert self.probe.call("Close", GLib.Variant("(i)", (program.pid,)))[0], f"no window of pid {program.pid}"
