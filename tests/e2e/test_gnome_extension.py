@@ -244,6 +244,14 @@ def test_grab_hotkeys_grants_ctrl_f1_and_f2_alone(shell, program, procs):
     another is refused whole, grabs nothing and leaves the grabs as they
     were, and a key asked for still reaches the focused window."""
     window = shell.open_key_window(procs)
+    # The control: a grabbed "a" is kept from the window, the "q" after it is not.
+    assert shell.probe.hold("a", True)
+    try:
+        shell.key("a", "q")
+        wait_until(lambda: "key 24" in window.stdout(), 5, "'q' reaching the focused window")
+        assert "key 38" not in window.stdout(), "a grabbed 'a' reached the window"
+    finally:
+        shell.probe.hold("a", False)
     free = {k: shell.probe.free(k) for k in KEYS}
     for what, keys, error in GRABS:
         answer = program.call("GrabHotkeys", GLib.Variant("(as)", (keys,)))
