@@ -288,8 +288,8 @@ class Service {
 
     // Each method answers an error, never throws, and answers only the
     // connection that holds the program's name: the monitors and the pointer
-    // are the program's to know and to move, as Wayland keeps them from any
-    // other client. Anyone else is refused before anything is read or done.
+    // are the program's to know and to move, as Wayland keeps them from its
+    // other clients. Anyone else is refused before anything is read or done.
     // The bus has checked the arguments' signature against the interface.
     _method(name, params, invocation) {
         try {
