@@ -224,7 +224,8 @@ def test_the_extension_off_and_on_again_told_as_a_refused_hotkey(shell, quellin,
     wait_for_value(lambda: shell.free(*BOTH), (False, False), 5, "the hotkeys held again")
     no_tooltip(shell, program, HORIZONTAL, control)
     no_tooltip(shell, program, VERTICAL, control)
-    assert monitor.stdout().count("member=Notify") == 1, monitor.stdout()
+    # The program's own calls (GNOME Shell 48's notification service passes each on to the shell).
+    assert monitor.stdout().count("-> destination=org.freedesktop.Notifications ") == 1, monitor.stdout()
     assert len(program.stderr_lines()) == 2, program.stderr_lines()
 
 
