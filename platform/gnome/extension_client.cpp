@@ -122,8 +122,8 @@ NameHolder ExtensionClient::Holder() {
     }
     // Another copy runs this very file; a program that only calls itself
     // quellin does not.
-    struct stat theirs {
-    }, ours{};
+    struct stat theirs {};
+    struct stat ours {};
     holder.quellin = stat(QFile::encodeName(proc + "exe").constData(), &theirs) == 0 &&
                      stat("/proc/self/exe", &ours) == 0 && theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
     return holder;
