@@ -12,19 +12,42 @@
 // tracker reports every motion, also a push that the screen's edge stops),
 // a Hotkey signal for a grabbed combination. All of it exists only while the
 // program holds its bus name and has asked for it; when the program goes,
-// so does everything, and nobody else may ask for any of it.
+// so does everything, and nobody else may ask for any of it. Whoever holds
+// the name (any program may take it while Quellin is not running) gets no
+// more than Quellin needs: Ctrl+F1 and Ctrl+F2, and a warp from an edge
+// pixel of the primary monitor to its mirror.
 const BUS_NAME = 'io.github.quellin.Shell';
 const OBJECT_PATH = '/io/github/quellin/Shell';
 const INTERFACE = 'io.github.quellin.Shell';
 const PROGRAM = 'io.github.quellin.Quellin';
 const HOTKEY_MODES = Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP;
+// The only accelerators GrabHotkeys grants: a grabbed key no longer reaches
+// the focused window, so any other would let the holder of the name read
+// what the user types.
+const HOTKEYS = ['<Control>F1', '<Control>F2'];
+// How long the mirror of a reported edge pixel may be warped to, for a
+// program that answers an Edge after the pointer has moved on along the
+// edge; after that the report is too old to act on.
+const GRANT_US = 1000000;
+const GRANTS = 16;
+const DENIED = 'org.freedesktop.DBus.Error.AccessDenied';
+const INVALID = 'org.freedesktop.DBus.Error.InvalidArgs';
+
+// A call that asks for more than the program needs: answered with this
+// error, and nothing done.
+class Refusal {
+    constructor(name, message) {
+        this.name = name;
+        this.message = message;
+    }
+}
 
 // The interface, written once for both sides, beside this file in the
 // extension's folder (dir, a Gio.File).
-function interfaceXml(dir) {
+function interfaceInfo(dir) {
     const file = dir.get_child(`${INTERFACE}.xml`);
     const [, contents] = file.load_contents(null);
-    return new TextDecoder().decode(contents);
+    return Gio.DBusNodeInfo.new_for_xml(new TextDecoder().decode(contents)).lookup_interface(INTERFACE);
 }
 
 // Whatever goes wrong in here stays in here: it is logged, and the shell's
@@ -49,6 +72,33 @@ function monitors() {
     return [list, global.display.get_primary_monitor()];
 }
 
+function shows([mx, my, w, h], x, y) {
+    return x >= mx && x < mx + w && y >= my && y < my + h;
+}
+
+// Where the program's rule sends a pointer on that stage pixel, for each
+// edge of the primary monitor the pixel lies on: one pixel inside the
+// opposite edge, on its row or column; not across an edge where another
+// monitor lies just beyond (the pointer passes there), nor from any pixel
+// that is not on an edge of the primary.
+function mirrors([list, primary], x, y) {
+    const p = list[primary];
+    if (!p || !shows(p, x, y))
+        return [];
+    const [px, py, w, h] = p;
+    const open = (bx, by) => !list.some(m => shows(m, bx, by));
+    const out = [];
+    if (x === px && open(x - 1, y))
+        out.push([px + w - 2, y]);
+    if (x === px + w - 1 && open(x + 1, y))
+        out.push([px + 1, y]);
+    if (y === py && open(x, y - 1))
+        out.push([x, py + h - 2]);
+    if (y === py + h - 1 && open(x, y + 1))
+        out.push([x, py + 1]);
+    return out;
+}
+
 // One connected program: its cursor watch and grabs.
 //
 // No pointer barriers: mutter 43 keeps a pointer that a barrier has held on
@@ -61,9 +111,11 @@ class Client {
         this.name = name;
         this._tracker = null;
         this._trackerId = 0;
+        this._layout = null;  // monitors(), read at the watch
         this._primary = null;
         this._actions = new Map();  // grab action -> index in the program's list
         this._last = null;  // the last Edge sent, until the pointer is warped or watched anew
+        this._grants = [];  // the mirrors of the Edges sent since the last warp: [[x, y], until]
     }
 
     emit(signal, signature, values) {
@@ -93,10 +145,26 @@ class Client {
         if (!pixel || (this._last && this._last[0] === pixel[0] && this._last[1] === pixel[1]))
             return;
         this._last = pixel;
+        const until = GLib.get_monotonic_time() + GRANT_US;
+        for (const at of mirrors(this._layout, ...pixel))
+            this._grants.push([at, until]);
+        this._grants.splice(0, this._grants.length - GRANTS);
         this.emit('Edge', '(ii)', pixel);
     }
 
+    // Only to where the program's rule sends the pointer from where it is,
+    // or from an edge pixel reported within the last second and since the
+    // last warp; else refused, the pointer left where it is.
     warp(x, y) {
+        const now = GLib.get_monotonic_time();
+        const [px, py] = global.get_pointer();
+        const granted = [...mirrors(monitors(), Math.floor(px), Math.floor(py)),
+            ...this._grants.filter(([, until]) => until >= now).map(([at]) => at)];
+        if (!granted.some(([gx, gy]) => gx === x && gy === y)) {
+            throw new Refusal(DENIED, `Warp moves the pointer only from an edge pixel of the primary monitor to ` +
+                'where Quellin wraps it, one pixel inside the opposite edge');
+        }
+        this._grants = [];
         this._last = null;
         // The stage's own backend from GNOME Shell 45 on; Clutter's default before.
         const backend = global.stage.context?.get_backend?.() ?? Clutter.get_default_backend();
@@ -108,9 +176,11 @@ class Client {
     watch(on) {
         this._unwatchCursor();
         this._last = null;
+        this._grants = [];
         if (!on)
             return;
-        const [list, primary] = monitors();
+        this._layout = monitors();
+        const [list, primary] = this._layout;
         this._primary = list[primary] ?? null;
         // The backend's from GNOME Shell 44 on; the display's before.
         this._tracker = global.backend?.get_cursor_tracker?.() ?? Meta.CursorTracker.get_for_display(global.display);
@@ -133,7 +203,20 @@ class Client {
         this._tracker = null;
     }
 
-    grab(accelerators) {
+    // Ctrl+F1 and Ctrl+F2, nothing else; a list with another accelerator
+    // grabs none and leaves the grabs as they were.
+    grab(list) {
+        if (list.n_children() > HOTKEYS.length)
+            throw new Refusal(INVALID, `GrabHotkeys takes at most ${HOTKEYS.length} accelerators`);
+        const accelerators = [];
+        for (let i = 0; i < list.n_children(); i++) {
+            const item = list.get_child_value(i);
+            // Its size is known without reading it: a long one is never copied.
+            const accelerator = item.get_size() <= 32 ? item.unpack() : '';
+            if (!HOTKEYS.includes(accelerator))
+                throw new Refusal(DENIED, `GrabHotkeys grants only ${HOTKEYS.join(' and ')}`);
+            accelerators.push(accelerator);
+        }
         this.ungrab();
         return accelerators.map((accelerator, index) => {
             const action = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
@@ -168,8 +251,11 @@ class Client {
 class Service {
     constructor(dir) {
         this.client = null;
-        this._object = Gio.DBusExportedObject.wrapJSObject(interfaceXml(dir), this);
-        this._object.export(Gio.DBus.session, OBJECT_PATH);
+        // The call's arguments as they came, not unpacked: a method reads
+        // only what it has checked the size of.
+        this._object = Gio.DBus.session.register_object(OBJECT_PATH, interfaceInfo(dir),
+            (connection, sender, path, iface, method, params, invocation) => this._method(method, params, invocation),
+            null, null);
         this._signals = [
             [Main.layoutManager, Main.layoutManager.connect('monitors-changed', guard(() => this._monitorsChanged()))],
             [global.display, global.display.connect('accelerator-activated',
@@ -202,42 +288,40 @@ class Service {
 
     // Each method answers an error, never throws, and answers only the
     // connection that holds the program's name: the monitors and the pointer
-    // are the program's to know and to move, as Wayland keeps them from any
-    // other client. Anyone else is refused before anything is read or done.
-    _method(name, invocation, fn) {
+    // are the program's to know and to move, as Wayland keeps them from its
+    // other clients. Anyone else is refused before anything is read or done.
+    // The bus has checked the arguments' signature against the interface.
+    _method(name, params, invocation) {
         try {
             if (!this.client || invocation.get_sender() !== this.client.name) {
-                invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
-                    `${name} is only for the program that owns ${PROGRAM}`);
+                invocation.return_dbus_error(DENIED, `${name} is only for the program that owns ${PROGRAM}`);
                 return;
             }
-            invocation.return_value(fn());
+            invocation.return_value(this._answer(name, params));
         } catch (e) {
+            if (e instanceof Refusal) {
+                invocation.return_dbus_error(e.name, e.message);
+                return;
+            }
             logError(e, 'Quellin extension');
             invocation.return_dbus_error(`${INTERFACE}.Error.Failed`, `${e}`);
         }
     }
 
-    GetMonitorsAsync(params, invocation) {
-        this._method('GetMonitors', invocation, () => new GLib.Variant('(a(iiii)i)', monitors()));
-    }
-
-    WarpAsync([x, y], invocation) {
-        this._method('Warp', invocation, () => {
-            this.client.warp(x, y);
+    _answer(name, params) {
+        switch (name) {
+        case 'GetMonitors':
+            return new GLib.Variant('(a(iiii)i)', monitors());
+        case 'Warp':
+            this.client.warp(...params.deepUnpack());
             return null;
-        });
-    }
-
-    WatchAsync([on], invocation) {
-        this._method('Watch', invocation, () => {
-            this.client.watch(on);
+        case 'Watch':
+            this.client.watch(params.deepUnpack()[0]);
             return null;
-        });
-    }
-
-    GrabHotkeysAsync([accelerators], invocation) {
-        this._method('GrabHotkeys', invocation, () => new GLib.Variant('(ab)', [this.client.grab(accelerators)]));
+        case 'GrabHotkeys':
+            return new GLib.Variant('(ab)', [this.client.grab(params.get_child_value(0))]);
+        }
+        throw new Error(`no method ${name}`);
     }
 
     // Each step on its own, so that one that fails leaves none of the
@@ -248,7 +332,7 @@ class Service {
         guard(() => Gio.bus_unwatch_name(this._watch))();
         for (const [object, id] of this._signals)
             guard(() => object.disconnect(id))();
-        guard(() => this._object.unexport())();
+        guard(() => Gio.DBus.session.unregister_object(this._object))();
     }
 }
 

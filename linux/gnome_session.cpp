@@ -12,6 +12,19 @@ namespace quellin::qt {
 
 namespace {
 
+// While the extension is gone, told on the boxes and in one notification,
+// as a refused hotkey is.
+constexpr char GONE_TOOLTIP[] =
+    "Quellin's GNOME Shell extension is off (disabled, or the screen locked): nothing wraps and the hotkeys do "
+    "nothing until it is on again.";
+
+void TellGone() {
+    Notify("Quellin's GNOME Shell extension is off",
+           QString("Nothing wraps and Ctrl+F1 and Ctrl+F2 do nothing until it is enabled again, in Extensions or "
+                   "with: gnome-extensions enable %1. After a screen lock it comes back by itself.")
+               .arg(gnome::EXTENSION_UUID));
+}
+
 // The primary monitor as the extension reports it, in XWayland's pixels;
 // before it is there, as XWayland's screen says, which is the same in a
 // session without scaling.
@@ -27,7 +40,13 @@ std::unique_ptr<GnomeSession> GnomeSession::Start(x11::X11Platform* x11, bool no
                                                   const gnome::SessionNotice& notice) {
     auto client = std::make_unique<gnome::ExtensionClient>(QDBusConnection::sessionBus());
     if (!client->Claim()) {
-        std::fputs("quellin: another Quellin is already running in this session\n", stderr);
+        const gnome::NameHolder holder = client->Holder();
+        std::fprintf(stderr, "quellin: %s\n", gnome::NameHeldMessage(holder).c_str());
+        // Started from the menu, the user sees no stderr; another copy has
+        // its window to show.
+        const gnome::SessionNotice notice = gnome::NameHeldNotice(holder);
+        if (!notice.summary.empty())
+            NotifyAndWait(QString::fromStdString(notice.summary), QString::fromStdString(notice.body));
         return nullptr;
     }
     auto session = std::make_unique<GnomeSession>(std::move(client), x11);
@@ -50,6 +69,12 @@ GnomeSession::GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::
     shell.OnConnected([this, &shell] {
         if (recentre_) window.CentreOn(PrimaryArea(shell), window.Frame());
         recentre_ = false;
+        // Back: the tooltips say again only what the grabs said.
+        Refuse(Refused());
+    });
+    shell.OnGone([this] {
+        TellOnBoxes(GONE_TOOLTIP);
+        TellGone();
     });
     const bool there =
         shell.Start([this](Direction d) { window.OnHotkey(d); },
@@ -58,6 +83,8 @@ GnomeSession::GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::
                     [this](const std::vector<const Hotkey*>& refused) { Refuse(refused); },
                     [](const std::string& line) { std::fprintf(stderr, "quellin: %s\n", line.c_str()); });
     recentre_ = there;
+    // Not there at start: the session's own message has told it.
+    if (!there) TellOnBoxes(GONE_TOOLTIP);
 }
 
 namespace {

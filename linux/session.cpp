@@ -35,7 +35,8 @@ void Session::Show() {
 }
 
 void Session::Refuse(const std::vector<const Hotkey*>& refused, const std::vector<std::string>& holders) {
-    if (refused == refused_) return;
+    if (refused == refused_ && !retell_) return;
+    retell_ = false;
     QStringList names;
     bool news = false;
     for (const Hotkey& hotkey : WRAP_HOTKEYS) {
@@ -64,6 +65,11 @@ void Session::Refuse(const std::vector<const Hotkey*>& refused, const std::vecto
     refused_ = refused;
     // Once the loop runs, so that the window never waits for the bus.
     if (news && notify) QTimer::singleShot(0, [notify = notify, names] { notify(names); });
+}
+
+void Session::TellOnBoxes(const QString& tooltip) {
+    for (const Hotkey& hotkey : WRAP_HOTKEYS) window.Box(hotkey.direction).setToolTip(tooltip);
+    retell_ = true;
 }
 
 FrameExtents FrameOf(rg_wdzhchk& window, x11::X11Platform& x11) {

@@ -33,6 +33,10 @@ public:
     // where the desktop names them, says who holds each (empty: unknown).
     void Refuse(const std::vector<const Hotkey*>& refused, const std::vector<std::string>& holders = {});
     const std::vector<const Hotkey*>& Refused() const noexcept { return refused_; }
+    // Both boxes' tooltips say this (neither the hotkeys nor the edges work
+    // now: the desktop's part of the program is gone) until the next
+    // Refuse, which puts back what it says, telling nothing anew.
+    void TellOnBoxes(const QString& tooltip);
 
     // Where the notification goes (qt::NotifyUnavailable); the tests record it.
     std::function<void(const QStringList&)> notify;
@@ -44,6 +48,7 @@ protected:
 
 private:
     std::vector<const Hotkey*> refused_;
+    bool retell_ = false;
 };
 
 // The session the desktop calls for, with x11 open on its display (XWayland

@@ -1,9 +1,12 @@
 #include "platform/gnome/extension_client.h"
 
+#include <sys/stat.h>
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QFile>
 #include <QHash>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
@@ -100,6 +103,27 @@ bool ExtensionClient::Claim() {
     const auto reply = bus_.interface()->registerService(PROGRAM_SERVICE, QDBusConnectionInterface::DontQueueService,
                                                          QDBusConnectionInterface::DontAllowReplacement);
     return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+}
+
+NameHolder ExtensionClient::Holder() {
+    NameHolder holder;
+    const QDBusReply<uint> pid = bus_.interface()->servicePid(PROGRAM_SERVICE);
+    if (!pid.isValid() || pid.value() == 0) return holder;
+    holder.pid = pid.value();
+    const QString proc = QString("/proc/%1/").arg(holder.pid);
+    QFile cmdline(proc + "cmdline");
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        QByteArray arguments = cmdline.read(4096);
+        while (arguments.endsWith('\0')) arguments.chop(1);
+        holder.command = arguments.replace('\0', ' ').toStdString();
+    }
+    // Another copy runs this very file; a program that only calls itself
+    // quellin does not.
+    struct stat theirs {};
+    struct stat ours {};
+    holder.quellin = stat(QFile::encodeName(proc + "exe").constData(), &theirs) == 0 &&
+                     stat("/proc/self/exe", &ours) == 0 && theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
+    return holder;
 }
 
 bool ExtensionClient::Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
@@ -206,6 +230,7 @@ void ExtensionClient::OnShellGone() {
     connected_ = false;
     onNotice_(std::string("the GNOME Shell extension has gone (disabled, or the screen locked); the edges and ") +
               "hotkeys work again once it is back (gnome-extensions enable " + EXTENSION_UUID + ")");
+    if (onGone_) onGone_();
 }
 
 void ExtensionClient::OnEdge(const QDBusMessage& message) {

@@ -33,6 +33,8 @@ public:
     // Takes the program's bus name, which the extension serves; false when
     // another program holds it.
     bool Claim();
+    // Who holds the name, after Claim has failed.
+    NameHolder Holder();
 
     // Ctrl with each hotkey's function key, grabbed whenever the extension is
     // there; a press is reported by its direction, and the hotkeys the shell
@@ -48,6 +50,8 @@ public:
     bool Connected() const noexcept { return connected_; }
     // Called whenever the extension has answered, as Connected becomes true.
     void OnConnected(std::function<void()> onConnected) { onConnected_ = std::move(onConnected); }
+    // Called when the extension that had answered goes (disabled, the screen locked).
+    void OnGone(std::function<void()> onGone) { onGone_ = std::move(onGone); }
     const Rect& Primary() const noexcept { return primary_; }
 
     // None: the pointer is known only from an Edge, which brings it.
@@ -80,6 +84,7 @@ private:
     bool connected_ = false;
     unsigned generation_ = 0;  // of the extension's appearances
     std::function<void()> onConnected_;
+    std::function<void()> onGone_;
     bool announce_ = false;  // that the extension is back, once it answers
     bool watching_ = false;
     std::vector<Rect> monitors_;

@@ -3,6 +3,7 @@
 // told, and the accelerators the extension grabs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,22 @@ struct SessionNotice {
     std::string body;
 };
 SessionNotice SessionNoticeFor(SessionKind kind, const SessionFacts& facts);
+
+// Who holds the program's bus name when this program could not take it,
+// as the bus and /proc tell.
+struct NameHolder {
+    std::uint32_t pid = 0;  // 0: the bus did not say
+    std::string command;    // its command line, the arguments joined by spaces; empty when unreadable
+    bool quellin = false;   // it runs this program's own file: another copy
+};
+
+// The line for stderr, without the program's name: another copy, or
+// another program that now has what the extension serves (any client may
+// take the name, or queue for it and have it the instant Quellin ends).
+// The command line is the holder's own: shown on one line, shortened.
+std::string NameHeldMessage(const NameHolder& holder);
+// The same as a notification; empty for another copy.
+SessionNotice NameHeldNotice(const NameHolder& holder);
 
 // The accelerator the shell grabs for Ctrl+F<n>.
 std::string Accelerator(int functionKey);

@@ -32,6 +32,31 @@ def two(make_gnome_desktop):
     return make_gnome_desktop(sizes=("800x600", "640x480"))
 
 
+def test_no_warp_across_a_shared_border(two):
+    """The holder of the program's name may warp a pointer from the
+    primary's edge only where the rule wraps it: not from a border with
+    another monitor, which the pointer crosses, nor from another monitor."""
+    fake = FakeProgram(two)
+    fake.own()
+    try:
+        for pointer, target, granted, what in [
+                ((799, 300), (1, 300), False, "the right column beside the other monitor"),
+                ((799, 550), (1, 550), True, "the right column below the other monitor's height"),
+                ((1439, 300), (801, 300), False, "the other monitor's right column"),
+                ((1000, 0), (1000, 478), False, "the other monitor's top row")]:
+            two.move(*pointer)
+            answer = fake.call("Warp", "(%d, %d)" % target)
+            if granted:
+                assert answer == (), f"{what}: {answer}"
+                wait_for_value(two.pointer, target, 5, what)
+            else:
+                assert answer[:2] == ("error", "org.freedesktop.DBus.Error.AccessDenied"), f"{what}: {answer}"
+                fake.sync()
+                assert two.pointer() == pointer, f"{what}: moved"
+    finally:
+        fake.close()
+
+
 def test_two_monitors(two, quellin):
     desktop = two
     program = quellin(desktop)

@@ -1,14 +1,19 @@
 """Quellin's GNOME Shell extension alone, with the harness in the program's
 place on the session bus: who may call it, the edges it reports, the
-hotkeys, shell calls that throw, and nothing left once the program goes or
-the extension is disabled."""
+hotkeys, what the holder of the program's name may ask for (Ctrl+F1 and
+Ctrl+F2, a warp to an edge pixel's mirror, bounded arguments), shell calls
+that throw, and nothing left once the program goes or the extension is
+disabled."""
 import os
+import time
 from xml.etree import ElementTree
+
+from gi.repository import GLib
 
 import pytest
 
 from harness.gnome import ROOT, FakeProgram
-from harness.wait import wait_for_value
+from harness.wait import wait_for_value, wait_until
 
 pytestmark = pytest.mark.gnome
 
@@ -206,19 +211,130 @@ def test_broken_shell_calls_are_caught(shell, program):
     assert shell.uncaught() == 0, "an exception reached the shell"
     assert shell.guarded() >= guarded + 2, "the extension logged them"
     assert shell.extension_state() == 1
-    program.call("Warp", "(500, 300)")
+    shell.move(500, 300)
     assert edge_after(shell, program, (-600, 0)) == [(0, 300)], "works again"
-    program.call("Warp", "(500, 300)")
+    shell.move(500, 300)
     shell.probe.break_("monitors", True)
     assert "Failed" in program.call("Watch", "(true,)")[1]
     assert edge_after(shell, program, (-600, 0)) == [], "monitors broken"
     assert "Failed" in program.call("GetMonitors")[1]
     shell.probe.break_("monitors", False)
-    program.call("Warp", "(500, 300)")
+    shell.move(500, 300)
     program.call("Watch", "(true,)")
     assert edge_after(shell, program, (-600, 0)) == [(0, 300)]
     assert program.call("GrabHotkeys", BOTH) == ([True, True],)
     assert shell.uncaught() == 0
+
+
+INVALID = "org.freedesktop.DBus.Error.InvalidArgs"
+KEYS = ["a", "q", "Return", "<Control>v", "<Super>l", "<Control><Alt>Delete", "<Primary>F1", "F1"]
+
+# (what, the list asked for, the error): each refused whole.
+GRABS = [(f"{k}", [k], DENIED) for k in KEYS] + [
+    ("Ctrl+F1 with a letter", [CTRL_F1, "a"], DENIED),
+    ("a letter with Ctrl+F1", ["a", CTRL_F1], DENIED),
+    ("Ctrl+F1 and a megabyte", [CTRL_F1, CTRL_F1 + "x" * 1000000], DENIED),
+    ("three", [CTRL_F1, CTRL_F2, CTRL_F1], INVALID),
+]
+
+
+def test_grab_hotkeys_grants_ctrl_f1_and_f2_alone(shell, program, procs):
+    """Whoever holds the program's name (an impostor, while Quellin is not
+    running) may grab Ctrl+F1 and Ctrl+F2 and no other key: a list with
+    another is refused whole, grabs nothing and leaves the grabs as they
+    were, and a key asked for still reaches the focused window."""
+    window = shell.open_key_window(procs)
+    # The control: a grabbed "a" is kept from the window, the "q" after it is not.
+    assert shell.probe.hold("a", True)
+    try:
+        shell.key("a", "q")
+        wait_until(lambda: "key 24" in window.stdout(), 5, "'q' reaching the focused window")
+        assert "key 38" not in window.stdout(), "a grabbed 'a' reached the window"
+    finally:
+        shell.probe.hold("a", False)
+    free = {k: shell.probe.free(k) for k in KEYS}
+    for what, keys, error in GRABS:
+        answer = program.call("GrabHotkeys", GLib.Variant("(as)", (keys,)))
+        assert answer[:2] == ("error", error), f"{what}: {answer}"
+        assert shell.free(CTRL_F1, CTRL_F2) == (True, True), f"{what}: Ctrl+F1 or Ctrl+F2 grabbed"
+        assert {k: shell.probe.free(k) for k in KEYS} == free, f"{what}: a key grabbed"
+    shell.key("a")
+    wait_until(lambda: "key 38" in window.stdout(), 5, "a refused 'a' reaching the focused window")
+    assert program.call("GrabHotkeys", BOTH) == ([True, True],)
+    assert program.call("GrabHotkeys", '(["a"],)')[:2] == ("error", DENIED)
+    assert shell.free(CTRL_F1, CTRL_F2) == (False, False), "a refused list leaves the grabs"
+    assert hotkeys_after(shell, program, "ctrl+F1") == [(0,)]
+    assert program.call("GrabHotkeys", f'(["{CTRL_F2}"],)') == ([True],), "one of the two"
+    assert shell.free(CTRL_F1, CTRL_F2) == (True, False)
+    assert shell.uncaught() == 0
+
+
+def test_a_huge_grab_list_is_refused_at_once(shell, program):
+    """200,000 strings (which once froze the shell for seconds) answer an
+    error, grab nothing, and the shell goes on answering."""
+    huge = GLib.Variant("(as)", ([CTRL_F1] * 200000,))
+    started = time.monotonic()
+    answer = program.call("GrabHotkeys", huge)
+    took = time.monotonic() - started
+    print(f"200,000 accelerators refused in {took * 1000:.0f} ms")
+    assert answer[:2] == ("error", INVALID), answer
+    assert shell.free(CTRL_F1, CTRL_F2) == (True, True)
+    assert shell.pointer() and shell.uncaught() == 0
+
+
+# (what, the pointer, the warp asked for, granted): the rule sends a pointer
+# on an edge pixel of the primary one pixel inside the opposite edge.
+WARPS = [
+    ("left edge to W-2", (0, 300), (1022, 300), True),
+    ("right edge to 1", (1023, 300), (1, 300), True),
+    ("top edge to H-2", (500, 0), (500, 766), True),
+    ("bottom edge to 1", (500, 767), (500, 1), True),
+    ("top-left corner across the left edge", (0, 0), (1022, 0), True),
+    ("top-left corner across the top edge", (0, 0), (0, 766), True),
+    ("bottom-right corner across the bottom edge", (1023, 767), (1023, 1), True),
+    ("another row of the mirror column", (0, 300), (1022, 301), False),
+    ("the other edge's mirror", (0, 300), (1, 300), False),
+    ("onto the far edge itself", (0, 300), (1023, 300), False),
+    ("from one pixel inside the edge", (1, 300), (1022, 300), False),
+    ("from within the screen", (500, 400), (1022, 400), False),
+    ("anywhere", (500, 400), (100, 100), False),
+    ("off every monitor", (0, 300), (-5000, 300), False),
+]
+
+
+def test_warp_goes_only_to_the_mirror_of_the_pointer(shell, program):
+    for what, pointer, target, granted in WARPS:
+        shell.move(*pointer)
+        assert shell.pointer() == pointer, what
+        answer = program.call("Warp", "(%d, %d)" % target)
+        if granted:
+            assert answer == (), f"{what}: {answer}"
+            wait_for_value(shell.pointer, target, 5, what)
+        else:
+            assert answer[:2] == ("error", DENIED), f"{what}: {answer}"
+            FakeProgram(shell).sync()
+            assert shell.pointer() == pointer, f"{what}: the pointer moved"
+
+
+def test_warp_to_a_reported_edge_mirror_within_a_second(shell, program):
+    """A program that answers an Edge after the pointer has moved on gets
+    the warp, once, within a second of the report; after that, not."""
+    shell.move(1, 300)
+    program.call("Watch", "(true,)")
+    assert edge_after(shell, program, (-5, 0)) == [(0, 300)]
+    shell.move(300, 300)
+    assert program.call("Warp", "(1022, 300)") == ()
+    wait_for_value(shell.pointer, (1022, 300), 5, "the reported edge's mirror")
+    shell.move(300, 300)
+    assert program.call("Warp", "(1022, 300)")[:2] == ("error", DENIED), "granted once"
+    shell.move(1, 400)
+    assert edge_after(shell, program, (-5, 0)) == [(0, 400)]
+    reported = time.monotonic()
+    shell.move(300, 400)
+    # The grant is a second long from before the Edge arrived here.
+    wait_until(lambda: time.monotonic() > reported + 1.2, 3, "the report more than a second old")
+    assert program.call("Warp", "(1022, 400)")[:2] == ("error", DENIED), "a report too old to act on"
+    assert shell.pointer() == (300, 400)
 
 
 def test_the_program_leaving_leaves_nothing(shell, program):

@@ -13,6 +13,7 @@ from harness.desktop import HORIZONTAL, VERTICAL
 from harness.gnome import FakeProgram
 from harness.wait import wait_for_value, wait_until
 from test_idle import IDLE_SWITCHES, POLL_SWITCHES, SECONDS, quiet
+from test_x11_notices import no_tooltip, tooltip_shows
 
 pytestmark = pytest.mark.gnome
 
@@ -197,6 +198,60 @@ def test_disabled_posed_enabled_and_grabs_failing_while_running(shell, quellin):
     set_switches(shell, program, True, False)
     lands(shell, (0, 300), (-2, 300), "its box and the edges work all the same")
     assert shell.uncaught() == 0
+
+
+def notify_monitor(shell, procs):
+    """A dbus-monitor of the notifications sent on the shell's bus."""
+    monitor = procs.start("dbus-monitor", ["dbus-monitor", "--session",
+                                           "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
+                          env={**os.environ, **shell.env()})
+    wait_until(lambda: "NameAcquired" in monitor.stdout(), 10, "dbus-monitor listening")
+    return monitor
+
+
+def test_the_extension_off_and_on_again_told_as_a_refused_hotkey(shell, quellin, procs):
+    """Disabled while the program runs: a line, one notification and both
+    boxes' tooltips; enabled again: a line, the tooltips gone, no
+    notification."""
+    monitor = notify_monitor(shell, procs)
+    program = quellin(shell, expect_stderr=[r"extension has gone", r"extension is there"])
+    shell.set_extension(False)
+    wait_until(lambda: program.lines_matching("extension has gone"), 5, "the line saying the extension went")
+    wait_until(lambda: "GNOME Shell extension is off" in monitor.stdout(), 5, "a notification saying so")
+    control = max(tooltip_shows(shell, program, HORIZONTAL), tooltip_shows(shell, program, VERTICAL))
+    shell.set_extension(True)
+    wait_until(lambda: program.lines_matching("extension is there"), 5, "the line saying it is back")
+    wait_for_value(lambda: shell.free(*BOTH), (False, False), 5, "the hotkeys held again")
+    no_tooltip(shell, program, HORIZONTAL, control)
+    no_tooltip(shell, program, VERTICAL, control)
+    # The program's own calls (GNOME Shell 48's notification service passes each on to the shell).
+    assert monitor.stdout().count("-> destination=org.freedesktop.Notifications ") == 1, monitor.stdout()
+    assert len(program.stderr_lines()) == 2, program.stderr_lines()
+
+
+def test_a_queued_program_that_takes_the_name_is_named_at_the_next_start(shell, quellin, procs):
+    """Another program queued for the program's name has it the instant the
+    program dies; the next start names it (pid and command, and a
+    notification) instead of another Quellin, and ends; once it has gone, a
+    start works."""
+    program = quellin(shell)
+    queued = shell.queue_for(procs, "io.github.quellin.Quellin")
+    monitor = notify_monitor(shell, procs)
+    program.kill()
+    wait_until(lambda: "acquired" in queued.stdout(), 5, "the queued program owning the name")
+    wait_for_value(lambda: shell.free(*BOTH), (True, True), 5, "the program's grabs gone")
+    again = quellin(shell, name="again", window=False, expect_exit=1, expect_stderr=[
+        r"^quellin: the bus name io\.github\.quellin\.Quellin, which Quellin's GNOME Shell extension serves, is held "
+        rf"by another program, not Quellin \(pid {queued.pid}: /usr/bin/python3 -c  import sys .*\), which gets the "
+        r"extension's hotkeys and edges; end it, then start Quellin again$"])
+    assert again.wait_exit() == 1
+    assert len(again.stderr_lines()) == 1 and again.lines_matching(rf"not Quellin \(pid {queued.pid}:"), \
+        again.stderr_lines()
+    wait_until(lambda: f"Another program (pid {queued.pid}: /usr/bin/python3" in monitor.stdout(), 5,
+               "a notification naming it")
+    queued.stop()
+    third = quellin(shell, name="third")
+    assert shell.boxes(third) == (False, False)
 
 
 def test_second_copy(shell, quellin):

@@ -121,6 +121,45 @@ GLib.MainLoop().run()
 """
 
 
+# Another program that queues for a bus name (argv[1]) on the session bus,
+# as any client may: prints RequestName's answer (1 the owner, 2 in the
+# queue), then "acquired" once the name is its own.
+QUEUER = """
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+name = sys.argv[1]
+bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameAcquired", "/org/freedesktop/DBus",
+                     name, Gio.DBusSignalFlags.NONE, lambda *a: print("acquired", flush=True))
+answer = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                       GLib.Variant("(su)", (name, 0)), None, Gio.DBusCallFlags.NONE, -1, None)
+print(answer.unpack()[0], flush=True)
+GLib.MainLoop().run()
+"""
+
+# Another program's window on XWayland that the keyboard's keys go to once
+# it has the focus: prints "mapped", then "key N" (an X key code) for each
+# key press it is sent.
+KEY_WINDOW = """
+import os
+from Xlib import X, Xatom, display
+d = display.Display()
+s = d.screen()
+w = s.root.create_window(20, 60, 300, 100, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
+                         background_pixel=s.white_pixel, event_mask=X.KeyPressMask | X.StructureNotifyMask)
+w.set_wm_name("keys")
+w.set_wm_hints(flags=1, input=1)
+w.change_property(d.intern_atom("_NET_WM_PID"), Xatom.CARDINAL, 32, [os.getpid()])
+w.map()
+d.flush()
+print("mapped", flush=True)
+while True:
+    e = d.next_event()
+    if e.type == X.KeyPress:
+        print("key", e.detail, flush=True)
+"""
+
+
 def key_codes(combo):
     try:
         return [KEYCODES[part.lower()] for part in combo.split("+")]
@@ -451,6 +490,46 @@ class GnomeDesktop(Desktop):
         assert name.startswith(":"), name
         assert self.probe.call("HoldWhile", GLib.Variant("(ss)", (f"<Control>F{n}", name)))[0], "Ctrl+F{n} held"
         return holder
+
+    def open_key_window(self, procs):
+        """Another program's window, focused: returns that program, whose
+        stdout has a line "key N" for each key press its window got."""
+        other = procs.start("keys", ["/usr/bin/python3", "-c", KEY_WINDOW],
+                            env={**{k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}, **self.env()})
+        wait_until(lambda: any(w["pid"] == other.pid for w in self.shell_windows()) or
+                   (not other.running() and other.stderr() + " ended"), 10, "the key window")
+        assert other.running(), other.stderr()
+        assert self.probe.call("Focus", GLib.Variant("(i)", (other.pid,)))[0]
+        wait_until(lambda: any(w["pid"] == other.pid and w["focused"] for w in self.shell_windows()), 5,
+                   "the key window focused")
+        return other
+
+    def queue_for(self, procs, name):
+        """Another program, queued for that bus name behind its owner:
+        returns it once it is in the queue."""
+        other = procs.start("queued", ["/usr/bin/python3", "-c", QUEUER, name], env={**os.environ, **self.env()})
+        wait_until(lambda: other.stdout().strip() or (not other.running() and other.stderr() + " ended"), 10,
+                   f"another program queued for {name}")
+        assert other.stdout().split()[0] == "2", f"not queued behind an owner: {other.stdout()}"
+        return other
+
+    def tooltips(self):
+        """The tooltip windows that XWayland shows now."""
+        conn = self.x()
+        kind_atom, tooltip = conn.intern_atom("_NET_WM_WINDOW_TYPE"), conn.intern_atom("_NET_WM_WINDOW_TYPE_TOOLTIP")
+        found = []
+        todo = list(conn.screen().root.query_tree().children)
+        while todo:
+            w = todo.pop()
+            try:
+                kind = w.get_full_property(kind_atom, X.AnyPropertyType)
+                if kind is not None and tooltip in list(kind.value) and \
+                        w.get_attributes().map_state == X.IsViewable:
+                    found.append(w)
+                todo.extend(w.query_tree().children)
+            except xerror.XError:
+                continue
+        return found
 
     def close_window(self, program):
         assert self.probe.call("Close", GLib.Variant("(i)", (program.pid,)))[0], f"no window of pid {program.pid}"

@@ -165,16 +165,21 @@ class Probe {
         return true;
     }
 
-    // Holds the key combination (or lets it go) as another program would;
-    // false when it could not be had.
+    // Holds the key combination (or lets it go) as another program would
+    // through the shell's GrabAccelerator: the key then goes to the holder
+    // and not to the focused window. False when it could not be had.
     Hold(accelerator, on) {
         if (on && !this._held.has(accelerator)) {
             const action = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
             if (action === Meta.KeyBindingAction.NONE)
                 return false;
             this._held.set(accelerator, action);
+            Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action),
+                Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW);
         } else if (!on && this._held.has(accelerator)) {
-            global.display.ungrab_accelerator(this._held.get(accelerator));
+            const action = this._held.get(accelerator);
+            Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action), Shell.ActionMode.NONE);
+            global.display.ungrab_accelerator(action);
             this._held.delete(accelerator);
         }
         return true;
