@@ -348,6 +348,10 @@ class Quellin {
     }
 
     disable() {
+        // A lock takes the extension away until the unlock: the program is
+        // told so, and tells the user nothing.
+        if (Main.sessionMode.isLocked)
+            guard(() => this._service?.client?.emit('Locked', '()', []))();
         this._service?.destroy();
         this._service = null;
     }

@@ -72,9 +72,10 @@ GnomeSession::GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::
         // Back: the tooltips say again only what the grabs said.
         Refuse(Refused());
     });
-    shell.OnGone([this] {
+    // A screen lock takes it away until the unlock, every time: no news.
+    shell.OnGone([this](bool locked) {
         TellOnBoxes(GONE_TOOLTIP);
-        TellGone();
+        if (!locked) TellGone();
     });
     const bool there =
         shell.Start([this](Direction d) { window.OnHotkey(d); },

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <iterator>
+#include <utility>
 
 #include "platform/gnome/shell_interface.h"
 
@@ -135,6 +136,7 @@ bool ExtensionClient::Start(std::function<void(Direction)> onHotkey, std::functi
     onNotice_ = std::move(onNotice);
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Edge", this, SLOT(OnEdge(QDBusMessage)));
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Hotkey", this, SLOT(OnHotkey(QDBusMessage)));
+    bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Locked", this, SLOT(OnLocked(QDBusMessage)));
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "MonitorsChanged", this,
                  SLOT(OnMonitorsChanged(QDBusMessage)));
     connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &ExtensionClient::OnShellAppeared);
@@ -228,9 +230,19 @@ void ExtensionClient::OnShellGone() {
     ++generation_;  // what was asked of the one that went is answered by nobody
     if (!connected_) return;
     connected_ = false;
-    onNotice_(std::string("the GNOME Shell extension has gone (disabled, or the screen locked); the edges and ") +
-              "hotkeys work again once it is back (gnome-extensions enable " + EXTENSION_UUID + ")");
-    if (onGone_) onGone_();
+    const bool locked = std::exchange(locked_, false);
+    if (locked)
+        onNotice_(
+            "the GNOME Shell extension has gone while the screen is locked; the edges and hotkeys work again "
+            "once it is unlocked");
+    else
+        onNotice_(std::string("the GNOME Shell extension has gone (disabled, or the screen locked); the edges and ") +
+                  "hotkeys work again once it is back (gnome-extensions enable " + EXTENSION_UUID + ")");
+    if (onGone_) onGone_(locked);
+}
+
+void ExtensionClient::OnLocked(const QDBusMessage& message) {
+    if (connected_ && message.signature() == Signature("Locked")) locked_ = true;
 }
 
 void ExtensionClient::OnEdge(const QDBusMessage& message) {

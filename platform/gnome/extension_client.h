@@ -51,7 +51,8 @@ public:
     // Called whenever the extension has answered, as Connected becomes true.
     void OnConnected(std::function<void()> onConnected) { onConnected_ = std::move(onConnected); }
     // Called when the extension that had answered goes (disabled, the screen locked).
-    void OnGone(std::function<void()> onGone) { onGone_ = std::move(onGone); }
+    // locked: it went for a screen lock, and is back at the unlock.
+    void OnGone(std::function<void(bool locked)> onGone) { onGone_ = std::move(onGone); }
     const Rect& Primary() const noexcept { return primary_; }
 
     // None: the pointer is known only from an Edge, which brings it.
@@ -68,6 +69,7 @@ public:
 private slots:
     void OnEdge(const QDBusMessage& message);
     void OnHotkey(const QDBusMessage& message);
+    void OnLocked(const QDBusMessage& message);
     void OnMonitorsChanged(const QDBusMessage& message);
     void OnShellAppeared();
     void OnShellGone();
@@ -84,7 +86,8 @@ private:
     bool connected_ = false;
     unsigned generation_ = 0;  // of the extension's appearances
     std::function<void()> onConnected_;
-    std::function<void()> onGone_;
+    bool locked_ = false;  // the extension said it goes for a screen lock
+    std::function<void(bool)> onGone_;
     bool announce_ = false;  // that the extension is back, once it answers
     bool watching_ = false;
     std::vector<Rect> monitors_;

@@ -229,6 +229,26 @@ def test_the_extension_off_and_on_again_told_as_a_refused_hotkey(shell, quellin,
     assert len(program.stderr_lines()) == 2, program.stderr_lines()
 
 
+def test_a_screen_lock_is_no_news(shell, quellin, procs):
+    """A locked screen takes the extension away until the unlock, every
+    time: a line each way, but no notification. A disable after it is told
+    (the control, and the order: a notification for the lock would have
+    come first)."""
+    monitor = notify_monitor(shell, procs)
+    program = quellin(shell, expect_stderr=[r"extension has gone", r"extension is there"])
+    shell.lock_screen(True)
+    wait_until(lambda: program.lines_matching("extension has gone while the screen is locked"), 5,
+               "the line saying it went for the lock")
+    shell.lock_screen(False)
+    wait_until(lambda: program.lines_matching("extension is there"), 5, "the line saying it is back")
+    wait_for_value(lambda: shell.free(*BOTH), (False, False), 5, "the hotkeys held again")
+    shell.set_extension(False)
+    wait_until(lambda: "GNOME Shell extension is off" in monitor.stdout(), 5, "the disable told")
+    shell.set_extension(True)
+    wait_for_value(lambda: shell.free(*BOTH), (False, False), 5, "the hotkeys held again after the disable")
+    assert monitor.stdout().count("-> destination=org.freedesktop.Notifications ") == 1, monitor.stdout()
+
+
 def test_a_queued_program_that_takes_the_name_is_named_at_the_next_start(shell, quellin, procs):
     """Another program queued for the program's name has it the instant the
     program dies; the next start names it (pid and command, and a

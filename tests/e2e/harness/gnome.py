@@ -449,6 +449,9 @@ class Probe:
     def break_(self, what, broken):
         self.call("Break", GLib.Variant("(sb)", (what, broken)))
 
+    def lock(self, on):
+        self.call("Lock", GLib.Variant("(b)", (on,)))
+
     def windows(self):
         return self.call("Windows")[0]
 
@@ -771,6 +774,14 @@ class GnomeDesktop(Desktop):
         info = self.bus.call("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
                              "GetExtensionInfo", GLib.Variant("(s)", (uuid,))).unpack()[0]
         return int(info["state"]) if "state" in info else None
+
+    def lock_screen(self, on):
+        """Puts the shell in the session mode of a locked screen, or back, as
+        the screen shield does; returns once the extension has gone or is
+        back on the bus."""
+        self.probe.lock(on)
+        wait_until(lambda: self.bus.has_owner(SHELL_NAME) == (not on), 10,
+                   "the extension's name " + ("gone from the bus" if on else "on the bus again"))
 
     def set_extension(self, on, uuid=UUID):
         """Enables or disables the extension, as gnome-extensions does; returns

@@ -35,6 +35,7 @@ const IFACE = `<node><interface name="io.github.quellin.Probe">
   <method name="Covered"><arg type="as" direction="out"/></method>
   <method name="Close"><arg type="i" direction="in"/><arg type="b" direction="out"/></method>
   <method name="Shown"><arg type="i" direction="in"/><arg type="b" direction="out"/></method>
+  <method name="Lock"><arg type="b" direction="in"/></method>
   <method name="HoldWhile"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
 </interface></node>`;
 
@@ -59,6 +60,16 @@ class Probe {
                 this._keys++;
             return Clutter.EVENT_PROPAGATE;
         });
+    }
+
+    // The session mode of a locked screen, on or off, as the screen shield
+    // pushes it: GNOME Shell disables the extensions that do not list it
+    // (this probe does) and enables them again at the unlock.
+    Lock(on) {
+        if (on)
+            Main.sessionMode.pushMode('unlock-dialog');
+        else if (Main.sessionMode.currentMode === 'unlock-dialog')
+            Main.sessionMode.popMode('unlock-dialog');
     }
 
     // Gives the keyboard focus to that process's window, as a click on it
