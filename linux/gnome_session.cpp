@@ -38,17 +38,11 @@ Rect PrimaryArea(const gnome::ExtensionClient& client) {
 
 std::unique_ptr<GnomeSession> GnomeSession::Start(x11::X11Platform* x11, bool notEnabled, const std::string& message,
                                                   const gnome::SessionNotice& notice) {
-    auto client = std::make_unique<gnome::ExtensionClient>(QDBusConnection::sessionBus());
-    if (!client->Claim()) {
-        const gnome::NameHolder holder = client->Holder();
-        std::fprintf(stderr, "quellin: %s\n", gnome::NameHeldMessage(holder).c_str());
-        // Started from the menu, the user sees no stderr; another copy has
-        // its window to show.
-        const gnome::SessionNotice notice = gnome::NameHeldNotice(holder);
-        if (!notice.summary.empty())
-            NotifyAndWait(QString::fromStdString(notice.summary), QString::fromStdString(notice.body));
+    // The name's holder is who the extension serves.
+    if (!ClaimProgramName(QDBusConnection::sessionBus(),
+                          "Quellin's GNOME Shell extension serves with the hotkeys and edges"))
         return nullptr;
-    }
+    auto client = std::make_unique<gnome::ExtensionClient>(QDBusConnection::sessionBus());
     auto session = std::make_unique<GnomeSession>(std::move(client), x11);
     if (notEnabled) {
         std::fprintf(stderr, "quellin: %s\n", message.c_str());

@@ -6,24 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "linux/bus_session.h"
 #include "linux/desktops.h"
 #include "linux/session.h"
 #include "platform/gnome/extension_client.h"
 #include "platform/x11/x11_platform.h"
 
 namespace quellin::qt {
-
-// The ticker under GNOME: while a switch is on, the extension watches the
-// edges; nothing ticks, each Edge brings its own pointer sample.
-class GnomeEdgeWatch final : public Ticker {
-public:
-    explicit GnomeEdgeWatch(gnome::ExtensionClient& client) noexcept : client_(client) {}
-    void Start(int) noexcept override { client_.WatchEdges(true); }
-    void Stop() noexcept override { client_.WatchEdges(false); }
-
-private:
-    gnome::ExtensionClient& client_;
-};
 
 class GnomeSession final : public Session {
 public:
@@ -39,7 +28,7 @@ public:
 
 private:
     std::unique_ptr<gnome::ExtensionClient> client_;
-    GnomeEdgeWatch watch_;
+    CompositorEdgeWatch<gnome::ExtensionClient> watch_;
     bool recentre_ = false;
 };
 

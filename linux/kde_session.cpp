@@ -10,11 +10,8 @@
 namespace quellin::qt {
 
 std::unique_ptr<KdeSession> KdeSession::Start(x11::X11Platform* x11) {
+    if (!ClaimProgramName(QDBusConnection::sessionBus(), "")) return nullptr;
     auto client = std::make_unique<kde::KWinClient>(QDBusConnection::sessionBus());
-    if (!client->Claim()) {
-        std::fputs("quellin: another Quellin is already running in this session\n", stderr);
-        return nullptr;
-    }
     return std::make_unique<KdeSession>(std::move(client), x11);
 }
 

@@ -6,24 +6,13 @@
 
 #include <memory>
 
+#include "linux/bus_session.h"
 #include "linux/desktops.h"
 #include "linux/session.h"
 #include "platform/kde/kwin_client.h"
 #include "platform/x11/x11_platform.h"
 
 namespace quellin::qt {
-
-// The ticker under KWin: while a switch is on, the script watches the
-// edges; nothing ticks, each report brings its own pointer sample.
-class KdeEdgeWatch final : public Ticker {
-public:
-    explicit KdeEdgeWatch(kde::KWinClient& client) noexcept : client_(client) {}
-    void Start(int) noexcept override { client_.WatchEdges(true); }
-    void Stop() noexcept override { client_.WatchEdges(false); }
-
-private:
-    kde::KWinClient& client_;
-};
 
 class KdeSession final : public Session {
 public:
@@ -36,7 +25,7 @@ public:
 
 private:
     std::unique_ptr<kde::KWinClient> client_;
-    KdeEdgeWatch watch_;
+    CompositorEdgeWatch<kde::KWinClient> watch_;
 };
 
 // KDE Plasma on Wayland, in the table of desktops (linux/desktops.h): KWin

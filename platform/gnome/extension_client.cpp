@@ -100,33 +100,6 @@ SessionFacts ExtensionClient::ReadSessionFacts() {
 ExtensionClient::ExtensionClient(QDBusConnection bus)
     : bus_(bus), watcher_(SHELL_SERVICE, bus, QDBusServiceWatcher::WatchForOwnerChange) {}
 
-bool ExtensionClient::Claim() {
-    const auto reply = bus_.interface()->registerService(PROGRAM_SERVICE, QDBusConnectionInterface::DontQueueService,
-                                                         QDBusConnectionInterface::DontAllowReplacement);
-    return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
-}
-
-NameHolder ExtensionClient::Holder() {
-    NameHolder holder;
-    const QDBusReply<uint> pid = bus_.interface()->servicePid(PROGRAM_SERVICE);
-    if (!pid.isValid() || pid.value() == 0) return holder;
-    holder.pid = pid.value();
-    const QString proc = QString("/proc/%1/").arg(holder.pid);
-    QFile cmdline(proc + "cmdline");
-    if (cmdline.open(QIODevice::ReadOnly)) {
-        QByteArray arguments = cmdline.read(4096);
-        while (arguments.endsWith('\0')) arguments.chop(1);
-        holder.command = arguments.replace('\0', ' ').toStdString();
-    }
-    // Another copy runs this very file; a program that only calls itself
-    // quellin does not.
-    struct stat theirs {};
-    struct stat ours {};
-    holder.quellin = stat(QFile::encodeName(proc + "exe").constData(), &theirs) == 0 &&
-                     stat("/proc/self/exe", &ours) == 0 && theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
-    return holder;
-}
-
 bool ExtensionClient::Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
                             std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
                             std::function<void(const std::string&)> onNotice) {

@@ -30,12 +30,6 @@ public:
 
     explicit ExtensionClient(QDBusConnection bus);
 
-    // Takes the program's bus name, which the extension serves; false when
-    // another program holds it.
-    bool Claim();
-    // Who holds the name, after Claim has failed.
-    NameHolder Holder();
-
     // Ctrl with each hotkey's function key, grabbed whenever the extension is
     // there; a press is reported by its direction, and the hotkeys the shell
     // refuses (another program holds them) each time the extension has

@@ -96,42 +96,6 @@ SessionNotice SessionNoticeFor(SessionKind kind, const SessionFacts& facts) {
     return {};
 }
 
-namespace {
-
-constexpr std::size_t COMMAND_SHOWN = 120;
-
-// "pid 4242: python3 fake.py", or as much of it as is known; the command
-// cut at a character's start, its control characters spaces.
-std::string HolderName(const NameHolder& holder) {
-    if (!holder.pid) return "the bus does not say which";
-    std::size_t end = std::min(holder.command.size(), COMMAND_SHOWN);
-    while (end < holder.command.size() && end > 0 && (static_cast<unsigned char>(holder.command[end]) & 0xc0) == 0x80)
-        end--;
-    std::string command;
-    for (const char c : holder.command.substr(0, end))
-        command += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
-    if (end < holder.command.size()) command += "...";
-    return "pid " + std::to_string(holder.pid) + (command.empty() ? std::string() : ": " + command);
-}
-
-}  // namespace
-
-std::string NameHeldMessage(const NameHolder& holder) {
-    if (holder.quellin) return "another Quellin is already running in this session";
-    const std::string name = PROGRAM_SERVICE;
-    return "the bus name " + name + ", which Quellin's GNOME Shell extension serves, is held by another program, " +
-           "not Quellin (" + HolderName(holder) +
-           "), which gets the extension's hotkeys and edges; end it, then start Quellin again";
-}
-
-SessionNotice NameHeldNotice(const NameHolder& holder) {
-    if (holder.quellin) return {};
-    return {"Another program has taken Quellin's place",
-            "Another program (" + HolderName(holder) + ") holds " + PROGRAM_SERVICE +
-                ", so Quellin's GNOME Shell extension gives it the hotkeys and edges. End it, then start Quellin "
-                "again."};
-}
-
 std::string Accelerator(int functionKey) { return "<Control>F" + std::to_string(functionKey); }
 
 }  // namespace quellin::gnome

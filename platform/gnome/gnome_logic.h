@@ -14,12 +14,11 @@
 namespace quellin::gnome {
 
 inline constexpr char EXTENSION_UUID[] = "quellin@quellin.github.io";
-// The extension's name and object; the name the program owns, which the
-// extension watches.
+// The extension's name and object (the name the program owns, which the
+// extension watches, is platform/program_name.h's).
 inline constexpr char SHELL_SERVICE[] = "io.github.quellin.Shell";
 inline constexpr char SHELL_PATH[] = "/io/github/quellin/Shell";
 inline constexpr char SHELL_INTERFACE[] = "io.github.quellin.Shell";
-inline constexpr char PROGRAM_SERVICE[] = "io.github.quellin.Quellin";
 
 // What GNOME Shell's extension manager says of an extension (its "state"),
 // the same numbers in GNOME Shell 43 to 50 (45 renamed ENABLED and DISABLED
@@ -63,22 +62,6 @@ struct SessionNotice {
     std::string body;
 };
 SessionNotice SessionNoticeFor(SessionKind kind, const SessionFacts& facts);
-
-// Who holds the program's bus name when this program could not take it,
-// as the bus and /proc tell.
-struct NameHolder {
-    std::uint32_t pid = 0;  // 0: the bus did not say
-    std::string command;    // its command line, the arguments joined by spaces; empty when unreadable
-    bool quellin = false;   // it runs this program's own file: another copy
-};
-
-// The line for stderr, without the program's name: another copy, or
-// another program that now has what the extension serves (any client may
-// take the name, or queue for it and have it the instant Quellin ends).
-// The command line is the holder's own: shown on one line, shortened.
-std::string NameHeldMessage(const NameHolder& holder);
-// The same as a notification; empty for another copy.
-SessionNotice NameHeldNotice(const NameHolder& holder);
 
 // The accelerator the shell grabs for Ctrl+F<n>.
 std::string Accelerator(int functionKey);

@@ -24,8 +24,7 @@ inline constexpr int EIS_POINTER = 2;
 // The script's name in KWin: one per session, so that a start finds the one
 // a killed copy left.
 inline constexpr char SCRIPT_PLUGIN[] = "quellin-edges";
-// What the script calls, and the name the program owns while it runs.
-inline constexpr char PROGRAM_SERVICE[] = "io.github.quellin.Quellin";
+// What the script calls.
 inline constexpr char PROGRAM_PATH[] = "/io/github/quellin/KWin";
 inline constexpr char PROGRAM_INTERFACE[] = "io.github.quellin.KWin";
 // The program's component among KDE's global shortcuts.

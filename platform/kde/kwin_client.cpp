@@ -19,9 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/monitors.h"
 #include "platform/kde/edges_script.h"
 #include "platform/kde/kde_logic.h"
+#include "platform/monitors.h"
 
 namespace quellin::kde {
 
@@ -116,12 +116,6 @@ KWinClient::~KWinClient() {
     // keys are KWin's again for as long as it is not running.
     for (QAction& action : actions_) KGlobalAccel::self()->removeAllShortcuts(&action);
     if (scriptWritten_) ::unlink(scriptPath_.c_str());
-}
-
-bool KWinClient::Claim() {
-    const auto reply = bus_.interface()->registerService(PROGRAM_SERVICE, QDBusConnectionInterface::DontQueueService,
-                                                         QDBusConnectionInterface::DontAllowReplacement);
-    return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
 void KWinClient::Start(
@@ -343,8 +337,6 @@ bool KWinClient::ReadPointer(Point&) noexcept { return false; }
 
 void KWinClient::MovePointer(Point to) noexcept { pointer_.MoveTo(ToDesktop(to, primary_)); }
 
-bool KWinClient::MonitorAt(Point pixel) noexcept {
-    return AnyMonitorAt(outputs_, ToDesktop(pixel, primary_));
-}
+bool KWinClient::MonitorAt(Point pixel) noexcept { return AnyMonitorAt(outputs_, ToDesktop(pixel, primary_)); }
 
 }  // namespace quellin::kde

@@ -39,9 +39,6 @@ public:
     // Unloads the script, closes the pointer, gives the shortcuts back.
     ~KWinClient() override;
 
-    // Takes the program's bus name; false when another copy holds it.
-    bool Claim();
-
     // Removes the script and the script files that killed copies left,
     // registers the hotkeys (a press is reported by its direction; the
     // hotkeys KWin gives another component go to onRefused, with the

@@ -261,9 +261,9 @@ def test_a_queued_program_that_takes_the_name_is_named_at_the_next_start(shell, 
     wait_until(lambda: "acquired" in queued.stdout(), 5, "the queued program owning the name")
     wait_for_value(lambda: shell.free(*BOTH), (True, True), 5, "the program's grabs gone")
     again = quellin(shell, name="again", window=False, expect_exit=1, expect_stderr=[
-        r"^quellin: the bus name io\.github\.quellin\.Quellin, which Quellin's GNOME Shell extension serves, is held "
-        rf"by another program, not Quellin \(pid {queued.pid}: /usr/bin/python3 -c  import sys .*\), which gets the "
-        r"extension's hotkeys and edges; end it, then start Quellin again$"])
+        r"^quellin: the bus name io\.github\.quellin\.Quellin, which Quellin's GNOME Shell extension serves with the "
+        rf"hotkeys and edges, is held by another program, not Quellin \(pid {queued.pid}: /usr/bin/python3 -c  import "
+        r"sys .*\); end it, then start Quellin again$"])
     assert again.wait_exit() == 1
     assert len(again.stderr_lines()) == 1 and again.lines_matching(rf"not Quellin \(pid {queued.pid}:"), \
         again.stderr_lines()
