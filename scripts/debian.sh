@@ -119,6 +119,7 @@ quellin_debian_packages() {
     bookworm) mutter=gir1.2-mutter-11 ;; # GNOME Shell 43
     trixie) mutter=gir1.2-mutter-16 ;;   # 48
     forky) mutter=gir1.2-mutter-18 ;;    # 50, as testing was in late 2026
+    sid) mutter=gir1.2-mutter-51 ;;      # 51 (named after the shell from 51 on), as unstable was in late 2026
     *)
         echo "quellin_debian_packages: no package list for Debian $suite yet" >&2
         return 1
