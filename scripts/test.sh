@@ -2,7 +2,8 @@
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
 # tests on X11 and in a headless GNOME Shell 43 on Wayland (the pytest
 # harness in tests/e2e/), the same in a Debian 13 root on X11 and GNOME
-# Shell 48 with KDE Plasma's KWin beside them, the Linux soak and window
+# Shell 48 with KDE Plasma's KWin beside them, the GNOME and KDE ones in a
+# Debian unstable root on GNOME Shell 51 and KWin 6.7, the Linux soak and window
 # test, the packages, Windows tests under Wine at two screen sizes, and the
 # end-to-end suites against the real Quellin.exe, on one monitor and on two.
 set -euo pipefail
