@@ -5,7 +5,7 @@
 #   source scripts/debian.sh
 #   quellin_debian_root SUITE NAME [PACKAGE...]
 #       Makes build/roots/NAME (or NAME itself when it is an absolute path) a
-#       fresh root of the Debian SUITE (trixie, forky, bookworm...) with the
+#       fresh root of the Debian SUITE (trixie, forky, sid, bookworm...) with the
 #       packages given and what they depend on, and prints its path. The
 #       first call for a suite and package list builds it with mmdebstrap
 #       from the mirror apt uses here and keeps it as a tarball in
@@ -97,7 +97,9 @@ EOF
 # The apt sources of SUITE's root, one line each: the release, its updates
 # and its security archive for a stable release (from the same host), the
 # testing and unstable ones alone. Their Release files stop being valid a
-# week after they were signed, and the mirror here may be older than that.
+# week after they were signed, and the mirror here may be older than that;
+# mmdebstrap writes these lines into the root's sources.list, so apt inside
+# takes the option too and needs no setting of its own.
 quellin_debian_sources() {
     local suite=$1 mirror
     mirror=$(quellin_debian_mirror) || return 1
@@ -119,6 +121,7 @@ quellin_debian_packages() {
     bookworm) mutter=gir1.2-mutter-11 ;; # GNOME Shell 43
     trixie) mutter=gir1.2-mutter-16 ;;   # 48
     forky) mutter=gir1.2-mutter-18 ;;    # 50, as testing was in late 2026
+    sid) mutter=gir1.2-mutter-51 ;;      # 51 (named after the shell from 51 on), as unstable was in late 2026
     *)
         echo "quellin_debian_packages: no package list for Debian $suite yet" >&2
         return 1

@@ -2,12 +2,13 @@
 # Builds the packages users install.
 #   scripts/package.sh deb [BUILD_DIR]       the Linux edition's .deb, from the
 #                                            linux preset (default build/linux)
-#   scripts/package.sh deb trixie [BUILD_DIR]
-#                                            the same for Debian 13, built and
-#                                            packaged inside a Debian 13 root
+#   scripts/package.sh deb trixie|sid [BUILD_DIR]
+#                                            the same for Debian 13 or Debian
+#                                            unstable, built and packaged
+#                                            inside a root of that release
 #                                            (scripts/debian.sh), so that its
-#                                            Depends are Debian 13's names
-#                                            (default build/trixie)
+#                                            Depends are that release's names
+#                                            (default build/trixie, build/sid)
 #   scripts/package.sh gnome                 the GNOME Shell extension (45 and later) as
 #                                            the zip for extensions.gnome.org, in
 #                                            build/gnome
@@ -31,7 +32,7 @@ deb_in_root() {
     local suite=$1 build=$2 root
     local sets=(build)
     # The KDE edition's libraries, which Debian has from 13 on.
-    [ "$suite" = trixie ] && sets+=(kde-build)
+    [ "$suite" = bookworm ] || sets+=(kde-build)
     root=$(quellin_debian_root "$suite" "package-$suite" $(quellin_debian_packages "$suite" "${sets[@]}")) || exit 1
     quellin_debian_run "$root" /bin/sh -c '
         cmake --preset linux -B "$1" >/dev/null &&
@@ -42,10 +43,12 @@ deb_in_root() {
 
 case "${1:-}" in
 deb)
-    if [ "${2:-}" = trixie ]; then
-        deb_in_root trixie "${3:-build/trixie}"
+    case "${2:-}" in
+    trixie | sid)
+        deb_in_root "$2" "${3:-build/$2}"
         exit 0
-    fi
+        ;;
+    esac
     build=${2:-build/linux}
     cmake --preset linux -B "$build" >/dev/null
     cmake --build "$build" --target quellin quellin_docs -j2 >/dev/null
@@ -100,7 +103,7 @@ EOF
     echo "$archive"
     ;;
 *)
-    echo "usage: scripts/package.sh deb [trixie]|gnome|windows [BUILD_DIR]" >&2
+    echo "usage: scripts/package.sh deb [trixie|sid]|gnome|windows [BUILD_DIR]" >&2
     exit 2
     ;;
 esac

@@ -2,7 +2,8 @@
 # Runs every test: host tests (sanitizers), the Linux edition's end-to-end
 # tests on X11 and in a headless GNOME Shell 43 on Wayland (the pytest
 # harness in tests/e2e/), the same in a Debian 13 root on X11 and GNOME
-# Shell 48 with KDE Plasma's KWin beside them, the Linux soak and window
+# Shell 48 with KDE Plasma's KWin beside them, the GNOME and KDE ones in a
+# Debian unstable root on GNOME Shell 51 and KWin 6.7, the Linux soak and window
 # test, the packages, Windows tests under Wine at two screen sizes, and the
 # end-to-end suites against the real Quellin.exe, on one monitor and on two.
 set -euo pipefail
@@ -10,11 +11,34 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/debian.sh"
 cd "$QUELLIN_ROOT"
 
+# Each step says how long it took once the next begins (or the run ends),
+# and the end lists them all: where a run's time goes.
+step_name="" step_start=$SECONDS steps=()
+step() {
+    step_end
+    step_name=$1 step_start=$SECONDS
+    echo "== $1"
+}
+step_end() {
+    [ -n "$step_name" ] || return 0
+    local took=$((SECONDS - step_start))
+    echo "   (took $took s)"
+    steps+=("$(printf '%5d s  %s' "$took" "${step_name%%:*}")")
+    step_name=""
+}
+
+step "this machine's packages"
 quellin_deps
 
 # Whatever ends the run, nothing it started keeps running.
 prefix=""
 cleanup() {
+    status=$?
+    step_end
+    if [ ${#steps[@]} -gt 0 ]; then
+        echo "== time by step: $SECONDS s in all$([ "$status" -eq 0 ] || echo ", ended by a failure")"
+        printf '%s\n' "${steps[@]}"
+    fi
     quellin_stop_wine
     quellin_stop_xvfb
     if [ -n "$prefix" ]; then rm -rf "$prefix"; fi
@@ -24,17 +48,17 @@ trap cleanup EXIT
 reports=$QUELLIN_ROOT/build/gtest-reports
 rm -rf "$reports"
 
-echo "== host tests"
+step "host tests"
 cmake --preset host >/dev/null
 cmake --build --preset host -j2
 GTEST_OUTPUT=xml:$reports/host/ ctest --preset host
 quellin_gtest_skips "$reports/host"
 
-echo "== Linux edition build"
+step "Linux edition build"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j2
 
-echo "== end-to-end, in the pytest harness: the Linux edition on X11 (one screen, several monitors,"
+step "end-to-end, in the pytest harness: the Linux edition on X11 (one screen, several monitors,"
 echo "   device motion, old servers, desktops as they are, a session's end, what a user is told)"
 echo "   and in a headless GNOME Shell on Wayland (the extension alone and with the program)"
 PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome" --linux-build build/linux
@@ -45,7 +69,7 @@ PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome"
 # its X servers, its GNOME Shell 48 and its KWins, in a /tmp and a network
 # of the root's own so that its displays meet no other. About five minutes
 # with the cached root, eight when the root is built.
-echo "== end-to-end in a Debian 13 root: the Linux edition built there, on X11, GNOME Shell 48 and KWin"
+step "end-to-end in a Debian 13 root: the Linux edition built there, on X11, GNOME Shell 48 and KWin"
 trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build x11 gnome kde))
 quellin_debian_run "$trixie" /bin/sh -c \
     'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e -j2 >/dev/null' </dev/null
@@ -53,26 +77,36 @@ QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixi
     env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome or kde" \
     --linux-build build/trixie-e2e </dev/null
 
-echo "== Linux edition soak"
+# The next releases users move to: Debian unstable's GNOME Shell 51 and
+# KWin 6.7, on the edition built there (Qt 6.11); the X11 tests ran above.
+step "end-to-end in a Debian unstable root: the Linux edition built there, on GNOME Shell 51 and KWin 6.7"
+sid=$(quellin_debian_root sid e2e-sid $(quellin_debian_packages sid build kde-build x11 gnome kde))
+quellin_debian_run "$sid" /bin/sh -c \
+    'cmake --preset linux -B build/sid-e2e >/dev/null && cmake --build build/sid-e2e -j2 >/dev/null' </dev/null
+QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$sid" \
+    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "gnome or kde" \
+    --linux-build build/sid-e2e </dev/null
+
+step "Linux edition soak"
 quellin_xvfb 801x601
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/quellin-runtime.XXXXXX) build/linux/tests/linux/linux_soak
 quellin_stop_xvfb
 
-echo "== Linux edition window: the fonts of its texts, the tooltips of refused hotkeys"
+step "Linux edition window: the fonts of its texts, the tooltips of refused hotkeys"
 quellin_xvfb 640x480
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/quellin-runtime.XXXXXX) build/linux/tests/linux/linux_window_test
 quellin_stop_xvfb
 
 
-echo "== packages"
+step "packages"
 tests/packages/run.sh
 
 # About two and a half minutes with the cached root (apt installs some 190
 # packages), three and a half when the root is built and the packages downloaded.
-echo "== the .deb on a clean Debian system"
+step "the .deb on a clean Debian system"
 tests/packages/clean_system.sh
 
-echo "== Windows build"
+step "Windows build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j2
 
@@ -82,7 +116,7 @@ prefix=$(mktemp -d /tmp/quellin-wine.XXXXXX)
 # checks Wine cannot answer. Everything else runs at both sizes (one odd).
 soak=1
 for screen in 801x601 1024x768; do
-    echo "== Windows tests under Wine, screen $screen"
+    step "Windows tests under Wine, screen $screen"
     quellin_xvfb "$screen"
     if [ -n "$soak" ]; then quellin_wine_prefix "$prefix"; fi
     # Wine's drive Z: is the Unix root; a path without a drive would be taken
@@ -97,5 +131,5 @@ for screen in 801x601 1024x768; do
     soak=""
 done
 
-echo "== end-to-end under Wine: one monitor at both sizes, two monitors"
+step "end-to-end under Wine: one monitor at both sizes, two monitors"
 PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m wine --windows-build build/windows

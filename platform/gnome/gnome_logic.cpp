@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace quellin::gnome {
 
@@ -40,6 +42,45 @@ std::string InstallStep(const SessionFacts& facts) {
            " from extensions.gnome.org, then log out and in again";
 }
 
+// The shell versions of this release's extension, "43,45,46", in order.
+std::vector<int> ShellVersions() {
+    std::vector<int> versions;
+    for (const char* p = QUELLIN_SHELL_VERSIONS; *p;) {
+        char* end = nullptr;
+        versions.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+        p = *end ? end + 1 : end;
+    }
+    return versions;
+}
+
+// "43 and 45 to 51": runs of consecutive versions as ranges.
+std::string ShellVersionsText(const std::vector<int>& versions) {
+    std::vector<std::string> runs;
+    for (std::size_t i = 0; i < versions.size();) {
+        std::size_t j = i;
+        while (j + 1 < versions.size() && versions[j + 1] == versions[j] + 1) ++j;
+        runs.push_back(j == i ? std::to_string(versions[i])
+                              : std::to_string(versions[i]) + " to " + std::to_string(versions[j]));
+        i = j + 1;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == runs.size() ? " and " : ", ") + runs[i];
+    return text;
+}
+
+// For an extension that the shell has out of date where this release has
+// none for that shell (one newer than it knows): which shells it serves, and
+// where a later release comes from. Empty when the shell did not say its
+// version or this release has an extension for it.
+std::string NoExtensionForThisShell(const SessionFacts& facts) {
+    const std::vector<int> versions = ShellVersions();
+    const int major = std::atoi(facts.shellVersion.c_str());
+    if (major <= 0 || std::find(versions.begin(), versions.end(), major) != versions.end()) return {};
+    return "this Quellin's extension is for GNOME Shell " + ShellVersionsText(versions) + "; a release for " +
+           ShellName(facts) + ", once there is one, comes from " + QUELLIN_PROJECT_URL;
+}
+
 }  // namespace
 
 std::string SessionMessage(SessionKind kind, const SessionFacts& facts) {
@@ -53,9 +94,14 @@ std::string SessionMessage(SessionKind kind, const SessionFacts& facts) {
         case SessionKind::GnomeNotEnabled:
             return "the GNOME Shell extension " + uuid + " is not enabled; enable it with: gnome-extensions enable " +
                    uuid;
-        case SessionKind::GnomeOutOfDate:
+        case SessionKind::GnomeOutOfDate: {
+            const std::string newer = NoExtensionForThisShell(facts);
+            if (!newer.empty())
+                return "the GNOME Shell extension " + uuid + " installed here is not made for " + ShellName(facts) +
+                       ": " + newer;
             return "the GNOME Shell extension " + uuid + " installed here is not made for " + ShellName(facts) +
                    ": install " + InstallStep(facts);
+        }
         case SessionKind::GnomeBroken: {
             std::string why =
                 facts.extensionError.empty() ? "state " + std::to_string(facts.extensionState) : facts.extensionError;
@@ -84,8 +130,14 @@ SessionNotice SessionNoticeFor(SessionKind kind, const SessionFacts& facts) {
         case SessionKind::GnomeNotEnabled:
             return {summary, "Enable it in Extensions, or run: gnome-extensions enable " + uuid +
                                  ". Until then its hotkeys and edges do nothing."};
-        case SessionKind::GnomeOutOfDate:
+        case SessionKind::GnomeOutOfDate: {
+            std::string newer = NoExtensionForThisShell(facts);
+            if (!newer.empty()) {
+                newer[0] = 'T';
+                return {summary, "The one installed is not made for " + ShellName(facts) + ". " + newer + "."};
+            }
             return {summary, "The one installed is not made for " + ShellName(facts) + ". " + step};
+        }
         case SessionKind::GnomeBroken:
             return {summary, "It failed in " + ShellName(facts) +
                                  (facts.extensionError.empty() ? std::string(".") : ": " + facts.extensionError) + " " +

@@ -21,7 +21,7 @@ inline constexpr char SHELL_PATH[] = "/io/github/quellin/Shell";
 inline constexpr char SHELL_INTERFACE[] = "io.github.quellin.Shell";
 
 // What GNOME Shell's extension manager says of an extension (its "state"),
-// the same numbers in GNOME Shell 43 to 50 (45 renamed ENABLED and DISABLED
+// the same numbers in GNOME Shell 43 to 51 (45 renamed ENABLED and DISABLED
 // ACTIVE and INACTIVE and added the two passing states).
 inline constexpr int EXTENSION_ENABLED = 1;
 inline constexpr int EXTENSION_DISABLED = 2;

@@ -3,6 +3,7 @@ fixtures, the programs under test, one clean-up path, and what a failure
 keeps (under build/e2e/)."""
 import os
 import re
+import shutil
 import sys
 
 import pytest
@@ -82,6 +83,14 @@ def procs(logdir):
 
 
 @pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_protocol(item, nextitem):
+    # The processes from here on, and those still running, are the test's
+    # world: a failure keeps their logs, a desktop that failed to start too.
+    item.procs_mark = procs_mod.mark()
+    yield
+
+
+@pytest.hookimpl(hookwrapper=True)
 def pytest_runtest_makereport(item, call):
     outcome = yield
     report = outcome.get_result()
@@ -91,10 +100,20 @@ def pytest_runtest_makereport(item, call):
 
 
 def _keep(item):
-    """A screenshot of each desktop the test used, and the names of their logs."""
+    """A screenshot of each desktop the test used, and the names of their
+    logs; a copy of the logs of every process of its world (a module's
+    desktop writes into the module's folder) beside them."""
     path = os.path.join(KEPT, _safe(item.nodeid))
     os.makedirs(path, exist_ok=True)
     lines = [f"logs and screenshots: {path}"]
+    for process in procs_mod.in_use_since(getattr(item, "procs_mark", 0)):
+        for log in process.logs():
+            if os.path.dirname(os.path.abspath(log)) == path:
+                continue
+            target = os.path.join(path, os.path.basename(log))
+            if os.path.exists(target):
+                target = os.path.join(path, f"{os.path.basename(os.path.dirname(log))}.{os.path.basename(log)}")
+            shutil.copyfile(log, target)
     for name, value in getattr(item, "funcargs", {}).items():
         desktop = value if hasattr(value, "screenshot") and hasattr(value, "logs") else None
         if desktop is None:

@@ -34,7 +34,7 @@ def test_the_zip_is_what_extensions_gnome_org_takes(extension_zip):
         script = z.read("extension.js").decode()
     assert {"uuid", "name", "description", "url", "shell-version"} <= set(metadata)
     assert metadata["uuid"] == UUID
-    assert metadata["shell-version"] == [str(v) for v in range(45, 51)]
+    assert metadata["shell-version"] == [str(v) for v in range(45, 52)]
     # An ES module: the shell's modules imported, no legacy import left.
     assert "export default class" in script and "imports.gi" not in script
 

@@ -81,6 +81,21 @@ TEST(SessionMessage, WhatIsWrongAndTheStepThatMendsIt) {
          Facts(false, EXTENSION_OUT_OF_DATE, "50.5", "", true),
          {"not made for GNOME Shell 50", "install the quellin package", "for GNOME Shell 50", relogin},
          {"not made for GNOME Shell 50", "Install"}},
+        // A shell that this release has no extension for: the package would
+        // not mend it; which shells it serves (gnome/metadata.json's), and
+        // where a later release is.
+        {"out_of_date_a_shell_newer_than_this_release",
+         SessionKind::GnomeOutOfDate,
+         Facts(false, EXTENSION_OUT_OF_DATE, "52.1", "", true),
+         {"not made for GNOME Shell 52: this Quellin's extension is for GNOME Shell 43 and 45 to 51; a release for "
+          "GNOME Shell 52, once there is one, comes from https://github.com/quellin/quellin"},
+         {"The one installed is not made for GNOME Shell 52. This Quellin's extension is for GNOME Shell 43 and 45 to "
+          "51; a release for GNOME Shell 52, once there is one, comes from https://github.com/quellin/quellin."}},
+        {"out_of_date_a_shell_older_than_this_release",
+         SessionKind::GnomeOutOfDate,
+         Facts(false, EXTENSION_OUT_OF_DATE, "44.2", "", true),
+         {"for GNOME Shell 43 and 45 to 51; a release for GNOME Shell 44"},
+         {"for GNOME Shell 43 and 45 to 51; a release for GNOME Shell 44"}},
         {"error_with_the_shells_words",
          SessionKind::GnomeBroken,
          Facts(false, EXTENSION_ERROR, "48.7", "SyntaxError: import\ndeclarations", true),
@@ -101,6 +116,10 @@ TEST(SessionMessage, WhatIsWrongAndTheStepThatMendsIt) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_EQ(notice.summary, "Quellin needs its GNOME Shell extension");
     }
+    // Nor does it send a user of a newer shell to a package that has no extension for it.
+    const SessionFacts newer = Facts(false, EXTENSION_OUT_OF_DATE, "52.1", "", true);
+    EXPECT_EQ(SessionMessage(SessionKind::GnomeOutOfDate, newer).find(": install "), std::string::npos);
+    EXPECT_EQ(SessionNoticeFor(SessionKind::GnomeOutOfDate, newer).body.find("Install "), std::string::npos);
     EXPECT_EQ(SessionNoticeFor(SessionKind::Gnome, SessionFacts{}).summary, "");
     EXPECT_EQ(SessionMessage(SessionKind::Gnome, SessionFacts{}), "");
 }

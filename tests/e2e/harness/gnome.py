@@ -265,7 +265,8 @@ class GnomeShell:
             f.write(SYSTEM_BUS_CONF.format(path=os.path.join(g, "system_bus")))
         self.system_bus = self.procs.start("system-bus", ["dbus-daemon", f"--config-file={conf}", "--nofork",
                                                           "--nopidfile"], env=self._env())
-        wait_until(lambda: os.path.exists(os.path.join(g, "system_bus")), 10, "the system bus")
+        wait_until(lambda: os.path.exists(os.path.join(g, "system_bus")), 10, "the system bus",
+                   alive=(self.system_bus,))
         env = self._env()
         env["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={g}/system_bus"
         self.env_vars["DBUS_SYSTEM_BUS_ADDRESS"] = env["DBUS_SYSTEM_BUS_ADDRESS"]
@@ -284,16 +285,17 @@ class GnomeShell:
             return address and found and (address, found.group(1))
 
         try:
-            address, display = wait_until(started, 60, "GNOME Shell and its XWayland")
+            address, display = wait_until(started, 60, "GNOME Shell and its XWayland", alive=(self.system_bus,))
         except Timeout as e:
             # What the shell and its session bus got to, in the failure itself.
             raise Timeout(f"{e}; the session's log ends: {self.log_text()[-3000:]}") from None
-        self.shell_pid = int(wait_until(lambda: _read(os.path.join(g, "shell.pid")).strip(), 10, "the shell's pid"))
+        self.shell_pid = int(wait_until(lambda: _read(os.path.join(g, "shell.pid")).strip(), 10, "the shell's pid",
+                                        alive=(self.shell,)))
         self.env_vars.update({"DBUS_SESSION_BUS_ADDRESS": address, "DISPLAY": display,
                               "WAYLAND_DISPLAY": "wayland-quellin"})
         self.bus = Bus(address)
         wait_until(lambda: self.shell.running() and self.bus.has_owner(PROBE) or _ended(self), 60,
-                   "the probe extension on the bus (the shell ready)")
+                   "the probe extension on the bus (the shell ready)", alive=(self.system_bus,))
         # XWayland lets in the clients that present mutter's cookie.
         cookies = sorted(glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*")), key=os.path.getmtime)
         self.env_vars["XAUTHORITY"] = cookies[-1] if cookies else ""
@@ -329,7 +331,9 @@ class GnomeShell:
         if getattr(self, "bus", None):
             self.bus.close()
             self.bus = None
-        if self.shell:
+        # The shell's own pid only while its session runs: once that has
+        # ended, the number may be another process's.
+        if self.shell and self.shell.running():
             try:
                 os.kill(self.shell_pid, 15)
             except (ProcessLookupError, AttributeError):
@@ -342,7 +346,8 @@ class GnomeShell:
         # for a moment; ended, they are gone once the system has reaped them.
         for process in (self.shell, self.system_bus):
             if process is not None:
-                wait_until(lambda: not group_alive(process.pid), 10, f"{process.name}'s processes gone")
+                wait_until(lambda: process.gone or not group_alive(process.pid), 10,
+                           f"{process.name}'s processes gone")
         self.shell = self.system_bus = None
 
     def restart(self, enabled=None):

@@ -167,7 +167,8 @@ class SessionBus:
 
     def __init__(self, procs):
         self.process = procs.start("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"])
-        self.address = wait_until(lambda: self.process.stdout().strip(), 10, "the session bus's address")
+        self.address = wait_until(lambda: self.process.stdout().strip(), 10, "the session bus's address",
+                                  alive=(self.process,))
 
 
 class BusMonitor:
@@ -291,7 +292,7 @@ class KdeDesktop(X11Desktop):
             self.session_bus.address,
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
         wait_until(lambda: self._has_name("org.kde.KWin") and self._has_name("org.kde.kglobalaccel"), 30,
-                   "KWin on the session bus")
+                   "KWin on the session bus", alive=(self.kwin.process, self.session_bus.process))
         # The program's loads of its edge script and the script's reports of
         # the layout: a script is loaded at once and runs a little later.
         self.monitor = BusMonitor(self.session_bus.address, [

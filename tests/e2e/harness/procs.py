@@ -22,13 +22,30 @@ class Process:
         self.pid = popen.pid
         self.stdout_path = stdout_path
         self.stderr_path = stderr_path
+        # Its process group is known to be empty: from then on its number is
+        # the system's to hand out again (pids wrap at 32768 on many
+        # machines, soon on a loaded one), so it is never signalled again.
+        self.gone = False
+
+    def _poll(self):
+        reaped_before = self.popen.returncode is not None
+        code = self.popen.poll()
+        if code is not None and not reaped_before:
+            # Until now the unreaped leader kept the number; its group's
+            # other members keep it while they live.
+            self._note_gone()
+        return code
+
+    def _note_gone(self):
+        if not self.gone and self.popen.returncode is not None and not _group_alive(self.pid):
+            self.gone = True
 
     def running(self):
-        return self.popen.poll() is None
+        return self._poll() is None
 
     @property
     def returncode(self):
-        return self.popen.poll()
+        return self._poll()
 
     def stderr(self):
         return _read(self.stderr_path)
@@ -36,13 +53,27 @@ class Process:
     def stdout(self):
         return _read(self.stdout_path)
 
+    def ended(self, chars=3000):
+        """How it ended, for a failure: its exit status (or signal) and the
+        end of what it wrote."""
+        code = self._poll()
+        how = "still runs" if code is None else (f"ended by signal {-code}" if code < 0 else f"exited with status {code}")
+        out = "".join(f"\n--- {os.path.basename(path)}:\n{_read(path)[-chars:]}"
+                      for path in (self.stdout_path, self.stderr_path) if path)
+        return f"{self.name} (pid {self.pid}, {' '.join(self.argv)[:200]}) {how}; the end of its output:{out or ' none kept'}"
+
+    def logs(self):
+        return [p for p in (self.stdout_path, self.stderr_path) if p and os.path.exists(p)]
+
     def wait(self, timeout=10.0):
         """The exit code once it has ended, waiting at most that long; None
         while it still runs."""
         try:
-            return self.popen.wait(timeout)
+            self.popen.wait(timeout)
         except subprocess.TimeoutExpired:
             return None
+        self._note_gone()
+        return self.popen.returncode
 
     def signal(self, sig):
         if self.running():
@@ -59,10 +90,17 @@ class Process:
             if self.wait(timeout) is None:
                 _kill_group(self.pid, signal.SIGKILL)
                 self.popen.wait()
-        _kill_group(self.pid, signal.SIGTERM)
-        if _group_alive(self.pid):
-            time.sleep(0.05)
-            _kill_group(self.pid, signal.SIGKILL)
+                self._note_gone()
+        if not self.gone:
+            _kill_group(self.pid, signal.SIGTERM)
+            if _group_alive(self.pid):
+                time.sleep(0.05)
+                _kill_group(self.pid, signal.SIGKILL)
+            try:
+                wait_until(lambda: not _group_alive(self.pid), 5, f"the processes of {self.name}'s group gone")
+                self.gone = True
+            except AssertionError:
+                pass
         return self.popen.returncode
 
 
@@ -137,11 +175,22 @@ class Processes:
         self.started.clear()
 
 
+def mark():
+    """Where the session's starts are now, for in_use_since."""
+    return len(_started)
+
+
+def in_use_since(mark):
+    """The processes started since that mark, and those still running from
+    before it: the world a test ran in, whoever owns it."""
+    return [p for i, p in enumerate(_started) if i >= mark or p.running()]
+
+
 def leftovers():
     """The processes (or their groups) started in this session that still run."""
     left = []
     for process in _started:
-        if process.running() or _group_alive(process.pid):
+        if process.running() or not process.gone and _group_alive(process.pid):
             left.append(process)
     return left
 
