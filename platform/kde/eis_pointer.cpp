@@ -83,8 +83,10 @@ bool EisPointer::Open() {
     const int fd = ::dup(socket.fileDescriptor());
     if (fd < 0) return GiveUp();
     ei_ = ei_new_sender(nullptr);
-    // Its own word for a cut is the program's line below.
-    ei_log_set_priority(ei_, EI_LOG_PRIORITY_WARNING);
+    // A cut connection is the program's own line below; libei's warnings of
+    // it (newer libei says "failed to send message: Broken pipe" when a
+    // motion meets the cut) would only repeat it. Its errors still show.
+    ei_log_set_priority(ei_, EI_LOG_PRIORITY_ERROR);
     ei_configure_name(ei_, "quellin");
     if (ei_setup_backend_fd(ei_, fd) != 0) {
         // Nothing was sent on it: no handshake to wait for.
