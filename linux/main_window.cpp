@@ -1,16 +1,16 @@
 #include "linux/main_window.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 #include <cmath>
 #include <vector>
-
-#include <xcb/xcb.h>
 
 #include "platform/x11/x11_platform.h"
 
@@ -86,7 +86,10 @@ bool rg_wdzhchk::nativeEvent(const QByteArray& eventType, void* message, qintptr
             mapped_ = true;
             const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
             FrameExtents now;
-            if (centred_ && native && x11::FrameExtentsOf(native->display(), winId(), now) && now != frame_)
+            if (centred_ && native &&
+                (x11::FrameExtentsOf(native->display(), winId(), now) ||
+                 x11::FrameAroundOf(native->display(), winId(), now)) &&
+                now != frame_)
                 CentreOn(monitor_, now);
         }
     }

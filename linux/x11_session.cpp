@@ -1,15 +1,37 @@
 #include "linux/x11_session.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QVariantMap>
+#include <algorithm>
+#include <iterator>
+
+#include "linux/notice.h"
 
 namespace quellin::qt {
 
+namespace {
+
+// The holder of a key reads the same change and lets the key go only then:
+// asked at once, and again a little later while still refused, then not
+// until the next word.
+constexpr int ASK_AFTER_MS[] = {0, 100, 400, 1500};
+constexpr int XFCONF_WAIT_MS = 1000;
+constexpr char XFCONF[] = "org.xfce.Xfconf";
+constexpr char SHORTCUTS_CHANNEL[] = "xfce4-keyboard-shortcuts";
+
+}  // namespace
+
 X11Session::X11Session(x11::X11Platform& x11)
-    : watch(x11, window), x11_(x11), connection_(x11.ConnectionFd(), QSocketNotifier::Read) {
+    : watch(x11, window), x11_(x11), connection_(x11.ConnectionFd(), QSocketNotifier::Read), bus_(QString()) {
     window.WatchWith(watch);
     const x11::MonitorRect& m = x11.Monitor();
     window.CentreOn({m.x, m.y, m.width, m.height}, FrameOf(window, x11));
-    Refuse(x11.GrabHotkeys());
+    ListenForShortcutChanges();
+    ReadXfceBindings();
+    Tell(x11.GrabHotkeys());
     x11.SetListener(this);
     QObject::connect(&connection_, &QSocketNotifier::activated, [&x11] { x11.Pump(); });
     // A pointer query or a flush of ours may read events off the socket into
@@ -18,10 +40,72 @@ X11Session::X11Session(x11::X11Platform& x11)
     // they are handled.
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &connection_,
                      [&x11] { x11.Pump(); });
+
+    x11.WatchFocus(window.winId());
+    for (QCheckBox* box : {&window.horizontalWrapBox, &window.verticalWrapBox})
+        QObject::connect(box, &QCheckBox::clicked, &connection_, [this] { x11_.GrabRefusedHotkeys(Bound()); });
+    shortcutsChanged_.setSingleShot(true);
+    shortcutsChanged_.setInterval(0);
+    QObject::connect(&shortcutsChanged_, &QTimer::timeout, [this] {
+        asked_ = 0;
+        GrabAfterShortcutChange();
+    });
+    askAgain_.setSingleShot(true);
+    QObject::connect(&askAgain_, &QTimer::timeout, [this] { GrabAfterShortcutChange(); });
     // What placing the window and grabbing read into Xlib's queue.
     x11.Pump();
 }
 
 X11Session::~X11Session() { x11_.SetListener(nullptr); }
+
+void X11Session::ListenForShortcutChanges() {
+    const QString address = SessionBusAddress();
+    if (address.isEmpty()) return;
+    bus_ = QDBusConnection::connectToBus(address, "quellin-shortcuts");
+    if (!bus_.isConnected()) return;
+    // xfwm4 binds its keys from this channel of Xfce's settings.
+    for (const char* signal : {"PropertyChanged", "PropertyRemoved"})
+        bus_.connect(XFCONF, "/org/xfce/Xfconf", XFCONF, signal, QStringList{SHORTCUTS_CHANNEL}, QString(),
+                     &shortcutsChanged_, SLOT(start()));
+}
+
+void X11Session::GrabAfterShortcutChange() {
+    if (asked_ == 0) ReadXfceBindings();
+    x11_.GrabRefusedHotkeys(Bound());
+    if (x11_.HotkeysRefused() && ++asked_ < std::size(ASK_AFTER_MS)) askAgain_.start(ASK_AFTER_MS[asked_]);
+}
+
+void X11Session::ReadXfceBindings() {
+    xfceBindings_.clear();
+    // Asked only of a running service: a call would start an installed one
+    // on a desktop that is not Xfce.
+    if (!bus_.isConnected() || !bus_.interface()->isServiceRegistered(XFCONF)) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(XFCONF, "/org/xfce/Xfconf", XFCONF, "GetAllProperties");
+    call << QString(SHORTCUTS_CHANNEL) << QString("/");
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, XFCONF_WAIT_MS);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+    const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().first());
+    for (auto p = properties.begin(); p != properties.end(); ++p) {
+        const std::string property = p.key().toStdString();
+        if (const Hotkey* hotkey = x11::XfceBoundHotkey(property))
+            xfceBindings_.push_back({hotkey, x11::XfceHolderText(property, p.value().toString().toStdString())});
+    }
+}
+
+std::vector<const Hotkey*> X11Session::Bound() const {
+    std::vector<const Hotkey*> bound;
+    for (const Binding& b : xfceBindings_) bound.push_back(b.hotkey);
+    return bound;
+}
+
+void X11Session::Tell(const std::vector<const Hotkey*>& refused) {
+    std::vector<std::string> holders;
+    for (const Hotkey* hotkey : refused) {
+        const auto b = std::find_if(xfceBindings_.begin(), xfceBindings_.end(),
+                                    [hotkey](const Binding& binding) { return binding.hotkey == hotkey; });
+        holders.push_back(b != xfceBindings_.end() ? b->holder : std::string());
+    }
+    Refuse(refused, holders);
+}
 
 }  // namespace quellin::qt
