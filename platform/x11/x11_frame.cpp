@@ -80,6 +80,12 @@ FrameExtents X11Platform::RequestFrameExtents(unsigned long window, _XDisplay* o
     return frame;
 }
 
+unsigned long FrameExtentsAtom(_XDisplay* display) noexcept {
+    // Asked of the server once: the connection is the toolkit's, for the program's life.
+    static const Atom atom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    return atom;
+}
+
 bool FrameAroundOf(_XDisplay* display, unsigned long window, FrameExtents& frame) noexcept {
     // The window manager's frame is the window's ancestor just below the root.
     Window top = window, root = None, parent = None, *children = nullptr;

@@ -50,6 +50,8 @@ protected:
 // _NET_REQUEST_FRAME_EXTENTS with no frame and give the window its title bar
 // only as they map it.
 bool FrameExtentsOf(_XDisplay* display, unsigned long window, FrameExtents& frame) noexcept;
+// The atom _NET_FRAME_EXTENTS on that connection.
+unsigned long FrameExtentsAtom(_XDisplay* display) noexcept;
 // The frame that a reparenting window manager has put the window in, read
 // off the window tree, for those that set no _NET_FRAME_EXTENTS (i3); false
 // when the window is no frame's.

@@ -9,7 +9,7 @@ from harness.behaviour import SETTLE
 from harness.desktop import HORIZONTAL
 from harness.wait import Timeout, wait_until
 from harness.x11 import X11Desktop, XServer
-from harness.x11_desktops import WINDOW_MANAGERS, held_by_another
+from harness.x11_desktops import WINDOW_MANAGERS, held_by_another, missing
 
 # The environment a user's X session gives the program, less what would
 # reach this machine's own session: no Wayland, no session bus.
@@ -107,15 +107,18 @@ def x11_desktop_factory(linux_build):
 
 
 def real_desktop(procs, build, wm, size="1024x768"):
-    """A real desktop's window manager with its stock settings; on Xfce the
-    user has taken the one step that frees Ctrl+F1 and Ctrl+F2 (each
-    binding removed), so that the shared tables' hotkeys are the program's."""
+    """A real desktop's window manager with its stock settings; where the
+    desktop binds Ctrl+F1 and Ctrl+F2 (Xfce, Plasma) the user has taken the
+    one step that frees each, so that the shared tables' hotkeys are the
+    program's."""
+    if missing(wm):
+        pytest.skip(missing(wm))
     desktop = x11_desktop(procs, build, size, real=wm)
-    if wm == "xfwm4":
+    if hasattr(desktop.real, "free_hotkey"):
         for n in (1, 2):
             desktop.real.free_hotkey(n)
         wait_until(lambda: not held_by_another(desktop, "F1") and not held_by_another(desktop, "F2"), 10,
-                   "xfwm4 letting Ctrl+F1 and Ctrl+F2 go")
+                   f"{wm} letting Ctrl+F1 and Ctrl+F2 go")
     return desktop
 
 

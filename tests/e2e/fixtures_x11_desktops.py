@@ -6,7 +6,7 @@ import pytest
 from fixtures_desktops import DesktopsX11Desktop
 from fixtures_x11 import desktops_for_one_test
 from harness.x11 import XServer
-from harness.x11_desktops import WINDOW_MANAGERS
+from harness.x11_desktops import WINDOW_MANAGERS, missing
 
 
 class RealX11Desktop(DesktopsX11Desktop):
@@ -29,5 +29,9 @@ class RealX11Desktop(DesktopsX11Desktop):
 def make_real_desktop(procs, linux_build):
     """make(wm, size="1024x768"): a desktop of that window manager
     (harness.x11_desktops.WINDOW_MANAGERS) for one test."""
-    yield from desktops_for_one_test(
-        lambda wm, size="1024x768", **kw: RealX11Desktop(XServer(procs, size), procs, linux_build, wm, **kw))
+    def make(wm, size="1024x768", **kw):
+        if missing(wm):
+            pytest.skip(missing(wm))
+        return RealX11Desktop(XServer(procs, size), procs, linux_build, wm, **kw)
+
+    yield from desktops_for_one_test(make)

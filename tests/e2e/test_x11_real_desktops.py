@@ -77,13 +77,14 @@ def test_a_hotkey_let_go_without_a_word_is_taken_when_the_user_turns_to_the_wind
     assert close(desktop, program) == 0
 
 
-@pytest.mark.parametrize("wm", ["xfwm4", "i3"])
+@pytest.mark.parametrize("wm", ["xfwm4", "i3", "kwin_x11"])
 def test_centred_in_its_frame(make_real_desktop, quellin, wm):
-    """Wherever the window manager tells the frame, before the window is
-    mapped (xfwm4) or only as it maps it (i3): the frame is centred on the
-    screen, not the client area."""
+    """However the window manager tells the frame: before the window is
+    mapped (xfwm4), by the frame window it is put in alone (i3), or only
+    after the map (KWin): the frame is centred on the screen, not the client
+    area."""
     desktop = make_real_desktop(wm)
-    program = quellin(desktop, expect_stderr=[r"^quellin: Ctrl\+F[12] is not available"] if wm == "xfwm4" else [])
+    program = quellin(desktop, expect_stderr=[r"^quellin: Ctrl\+F[12] is not available"] if wm != "i3" else [])
     window = program.window().id
     frame = wait_until(lambda: desktop.frame_around(window), SETTLE, "the window in a frame")
     assert frame[2] > 0, f"no title bar: {frame}"

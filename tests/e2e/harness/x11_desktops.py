@@ -1,7 +1,8 @@
 """The window managers of the X11 desktops people run, headless on the
 harness's Xvfb with their stock settings: Xfce's xfwm4 with its settings
 (xfconfd and xfsettingsd on a private session bus: the stock bindings of
-Ctrl+F1/F2 are there) and i3 with its stock configuration. Each start
+Ctrl+F1/F2 are there), i3 with its stock configuration, and Plasma's
+kwin_x11 with kglobalaccel. Each start
 returns once the window manager manages windows."""
 import os
 import shutil
@@ -47,6 +48,7 @@ class Xfce:
     desktop's own."""
 
     name = "xfwm4"
+    programs = ("xfwm4", "xfsettingsd", "xfconf-query", XFCONFD)
     # The shared tables' rows that cannot run here, and why.
     unsupported = {"ctrl+F3": "xfwm4 binds Ctrl+F3 to workspace 3, where the program's window is not"}
 
@@ -100,6 +102,7 @@ class I3:
     asking."""
 
     name = "i3"
+    programs = ("i3",)
     unsupported = {}
 
     def start(self, desktop):
@@ -118,4 +121,54 @@ class I3:
         return []
 
 
-WINDOW_MANAGERS = {"xfwm4": Xfce, "i3": I3}
+class KWinX11:
+    """Plasma's X11 window manager, kwin_x11, with kglobalaccel (which holds
+    KWin's shortcuts, among them Ctrl+F1 and Ctrl+F2 for "Switch to Desktop
+    1" and "2") on a bus of the desktop's own, and a fresh user's settings."""
+
+    name = "kwin_x11"
+    programs = ("kwin_x11", "kglobalaccel5")
+    CORNER = "KWin's top-left screen edge pushes a pointer moved onto (0, 0) back to (1, 1) first"
+    unsupported = {"corner (0, 0) with left-right only": CORNER, "corner (0, 0) crosses diagonally": CORNER,
+                   "kill": CORNER + " (the check at the end)"}
+
+    def start(self, desktop):
+        procs = desktop.procs
+        self.home = tempfile.mkdtemp(prefix="quellin-kwin.")
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env = {**os.environ, **desktop.server.env(), "HOME": self.home, "XDG_RUNTIME_DIR": runtime,
+               "XDG_CONFIG_HOME": os.path.join(self.home, "config"), "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+               "XDG_DATA_HOME": os.path.join(self.home, "data"), "QT_QPA_PLATFORM": "xcb", "NO_AT_BRIDGE": "1"}
+        for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE"):
+            env.pop(name, None)
+        env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(procs, self.home)
+        self.accel = procs.start("kglobalaccel", ["kglobalaccel5"], env=env)
+        desktop.wm = procs.start("kwin_x11", ["kwin_x11", "--replace"], env=env)
+        wait_until(lambda: desktop.window_manager_name() == "KWin", 60, "KWin managing the screen")
+        wait_until(lambda: held_by_another(desktop, "F1") and held_by_another(desktop, "F2"), 30,
+                   "KWin's shortcuts holding Ctrl+F1 and Ctrl+F2")
+        desktop.settle_keyboard()
+        self.env = env
+        return {"DBUS_SESSION_BUS_ADDRESS": env["DBUS_SESSION_BUS_ADDRESS"]}
+
+    def free_hotkey(self, n):
+        """The one step that frees Ctrl+Fn on Plasma: KWin's "Switch to
+        Desktop n" given no key, as System Settings does."""
+        action = f"Switch to Desktop {n}"
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.kglobalaccel", "/kglobalaccel",
+                        "org.kde.KGlobalAccel.setForeignShortcut", f"array:string:kwin,{action},KWin,{action}",
+                        "array:int32:"], env=self.env, check=True, capture_output=True, timeout=30)
+
+    def logs(self):
+        return [p for p in (self.accel.stderr_path,) if p]
+
+
+WINDOW_MANAGERS = {"xfwm4": Xfce, "i3": I3, "kwin_x11": KWinX11}
+
+
+def missing(wm):
+    """Why that desktop cannot run here (its programs are not installed:
+    scripts/lib.sh installs them on Debian 12), or None."""
+    absent = [p for p in WINDOW_MANAGERS[wm].programs if not shutil.which(p)]
+    return f"{wm}'s desktop is not installed here ({', '.join(absent)})" if absent else None
