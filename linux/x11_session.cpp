@@ -1,6 +1,7 @@
 #include "linux/x11_session.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -21,6 +22,30 @@ constexpr int ASK_AFTER_MS[] = {0, 100, 400, 1500};
 constexpr int XFCONF_WAIT_MS = 1000;
 constexpr char XFCONF[] = "org.xfce.Xfconf";
 constexpr char SHORTCUTS_CHANNEL[] = "xfce4-keyboard-shortcuts";
+constexpr char KGLOBALACCEL[] = "org.kde.kglobalaccel";
+
+// The action of KDE's shortcut service that holds that key (Qt's code of
+// it), as "KWin for ..."; empty when none does, or the service answers in
+// another form than KDE Frameworks 5's (ssssssaiai).
+std::string KdeHolder(QDBusConnection& bus, int key) {
+    QDBusMessage call = QDBusMessage::createMethodCall(KGLOBALACCEL, "/kglobalaccel", "org.kde.KGlobalAccel",
+                                                       "getGlobalShortcutsByKey");
+    call << key;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, XFCONF_WAIT_MS);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "a(ssssssaiai)") return {};
+    const QDBusArgument holders = reply.arguments().first().value<QDBusArgument>();
+    std::string holder;
+    holders.beginArray();
+    if (!holders.atEnd()) {
+        QString action, actionName, component, componentName, context, contextName;
+        QList<int> keys, defaults;
+        holders.beginStructure();
+        holders >> action >> actionName >> component >> componentName >> context >> contextName >> keys >> defaults;
+        holders.endStructure();
+        holder = x11::KdeHolderText(componentName.toStdString(), actionName.toStdString());
+    }
+    return holder;
+}
 
 }  // namespace
 
@@ -67,6 +92,9 @@ void X11Session::ListenForShortcutChanges() {
     for (const char* signal : {"PropertyChanged", "PropertyRemoved"})
         bus_.connect(XFCONF, "/org/xfce/Xfconf", XFCONF, signal, QStringList{SHORTCUTS_CHANNEL}, QString(),
                      &shortcutsChanged_, SLOT(start()));
+    // Plasma's X11 session: KDE's shortcut service, which holds KWin's keys.
+    bus_.connect(KGLOBALACCEL, "/kglobalaccel", "org.kde.KGlobalAccel", "yourShortcutsChanged", &shortcutsChanged_,
+                 SLOT(start()));
 }
 
 void X11Session::GrabAfterShortcutChange() {
@@ -77,9 +105,16 @@ void X11Session::GrabAfterShortcutChange() {
 
 void X11Session::ReadXfceBindings() {
     xfceBindings_.clear();
+    if (!bus_.isConnected()) return;
     // Asked only of a running service: a call would start an installed one
-    // on a desktop that is not Xfce.
-    if (!bus_.isConnected() || !bus_.interface()->isServiceRegistered(XFCONF)) return;
+    // on a desktop that is not its own.
+    if (bus_.interface()->isServiceRegistered(KGLOBALACCEL))
+        for (const Hotkey& hotkey : WRAP_HOTKEYS) {
+            const QKeyCombination key(Qt::ControlModifier, Qt::Key(Qt::Key_F1 + hotkey.functionKey - 1));
+            std::string holder = KdeHolder(bus_, key.toCombined());
+            if (!holder.empty()) xfceBindings_.push_back({&hotkey, std::move(holder)});
+        }
+    if (!bus_.interface()->isServiceRegistered(XFCONF)) return;
     QDBusMessage call = QDBusMessage::createMethodCall(XFCONF, "/org/xfce/Xfconf", XFCONF, "GetAllProperties");
     call << QString(SHORTCUTS_CHANNEL) << QString("/");
     const QDBusMessage reply = bus_.call(call, QDBus::Block, XFCONF_WAIT_MS);

@@ -136,4 +136,11 @@ std::string XfceHolderText(std::string_view property, std::string_view value) {
            "\" of Xfce's shortcuts; remove it in Settings → Keyboard → Application Shortcuts";
 }
 
+std::string KdeHolderText(std::string_view component, std::string_view action) {
+    if (component.empty()) return {};
+    std::string text(component);
+    if (!action.empty()) text += " for \"" + std::string(action) + "\"";
+    return text + "; clear it in System Settings → Shortcuts → " + std::string(component);
+}
+
 }  // namespace quellin::x11

@@ -84,5 +84,9 @@ const Hotkey* XfceBoundHotkey(std::string_view property) noexcept;
 // Who holds it and the one step that frees it, for the user, from that
 // property and its value (the action's or the command's name).
 std::string XfceHolderText(std::string_view property, std::string_view value);
+// The same for an action of KDE's shortcut service on Plasma's X11 session,
+// by the names it gives ("KWin", "Switch to Desktop 1"); empty without a
+// component's name.
+std::string KdeHolderText(std::string_view component, std::string_view action);
 
 }  // namespace quellin::x11

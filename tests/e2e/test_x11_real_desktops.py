@@ -15,33 +15,51 @@ from test_x11_notices import no_tooltip, tooltip_shows
 
 pytestmark = pytest.mark.x11
 
-# Stock Xfce's holder of each, and the one step that frees it.
-XFCE_LINES = [f'quellin: Ctrl+F{n} is not available (held by xfwm4 for "workspace_{n}_key"; clear it in Settings → '
-              f'Window Manager → Keyboard); the box still works' for n in (1, 2)]
+# What stock Xfce and stock Plasma say of each hotkey: its holder, and the
+# one step that frees it.
+HOLDERS = {
+    "xfwm4": [f'quellin: Ctrl+F{n} is not available (held by xfwm4 for "workspace_{n}_key"; clear it in Settings → '
+              f'Window Manager → Keyboard); the box still works' for n in (1, 2)],
+    "kwin_x11": [f'quellin: Ctrl+F{n} is not available (held by KWin for "Switch to Desktop {n}"; clear it in System '
+                 f'Settings → Shortcuts → KWin); the box still works' for n in (1, 2)],
+}
 
 
-def test_xfce_a_hotkey_freed_in_its_settings_is_taken(make_real_desktop, quellin, notification_service):
-    """Stock Xfce: xfwm4 holds both; the user removes its Ctrl+F1 binding
-    (nothing else: no keymap change, no click) and Ctrl+F1 is the program's,
-    its tooltip gone; Ctrl+F2 stays refused and told."""
-    desktop = make_real_desktop("xfwm4")
+def still_theirs(desktop, program, wm):
+    """Ctrl+F2 is still the desktop's, never taken while its holder grabbed
+    its keys again."""
+    if wm == "xfwm4":
+        desktop.key("ctrl+F2")
+        wait_until(lambda: desktop.current_workspace() == 1, SETTLE, "Ctrl+F2 switching xfwm4 to workspace 2")
+        desktop.run("xdotool", "set_desktop", "0")
+        wait_until(lambda: desktop.current_workspace() == 0 and program.window(), SETTLE, "back on workspace 1")
+        key_until(desktop, program, "ctrl+F1", (0, 0), "Ctrl+F1 still the program's")
+    else:
+        assert desktop.probe_grab("F2") == "refused", "Ctrl+F2 held"
+        # Once Ctrl+F1 shows, the Ctrl+F2 before it has been handled.
+        desktop.key("ctrl+F2", "ctrl+F1")
+        await_boxes(desktop, program, (0, 0), "Ctrl+F2 not the program's, Ctrl+F1 after it is")
+
+
+@pytest.mark.parametrize("wm", list(HOLDERS))
+def test_a_hotkey_freed_in_the_desktops_settings_is_taken(make_real_desktop, quellin, notification_service, wm):
+    """Stock Xfce and Plasma hold both, and are named with the one step;
+    the user frees Ctrl+F1 (nothing else: no keymap change, no click) and it
+    is the program's, its tooltip gone; Ctrl+F2 stays the desktop's and
+    told."""
+    desktop = make_real_desktop(wm)
     service = notification_service(desktop.bus_env["DBUS_SESSION_BUS_ADDRESS"])
-    program = quellin(desktop, expect_stderr=[re.escape(line) for line in XFCE_LINES])
+    program = quellin(desktop, expect_stderr=[re.escape(line) for line in HOLDERS[wm]])
     wait_until(service.calls, SETTLE, "the notification at start")
-    assert program.stderr_lines() == XFCE_LINES, "xfwm4 named, with the one step"
+    assert program.stderr_lines() == HOLDERS[wm], "the holder named, with the one step"
     control = tooltip_shows(desktop, program, HORIZONTAL)
 
     desktop.real.free_hotkey(1)
-    key_until(desktop, program, "ctrl+F1", (1, 0), "Ctrl+F1 the program's once Xfce lets it go")
+    key_until(desktop, program, "ctrl+F1", (1, 0), "Ctrl+F1 the program's once the desktop lets it go")
     no_tooltip(desktop, program, HORIZONTAL, control)
     tooltip_shows(desktop, program, VERTICAL)
-    assert len(service.calls()) == 1 and program.stderr_lines() == XFCE_LINES, "nothing more said"
-    # Ctrl+F2 still xfwm4's, never taken while xfwm4 grabbed its keys again.
-    desktop.key("ctrl+F2")
-    wait_until(lambda: desktop.current_workspace() == 1, SETTLE, "Ctrl+F2 switching xfwm4 to workspace 2")
-    desktop.run("xdotool", "set_desktop", "0")
-    wait_until(lambda: desktop.current_workspace() == 0 and program.window(), SETTLE, "back on workspace 1")
-    key_until(desktop, program, "ctrl+F1", (0, 0), "Ctrl+F1 still the program's")
+    assert len(service.calls()) == 1 and program.stderr_lines() == HOLDERS[wm], "nothing more said"
+    still_theirs(desktop, program, wm)
     assert close(desktop, program) == 0
 
 

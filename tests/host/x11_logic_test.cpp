@@ -253,5 +253,12 @@ TEST(XfceHolderText, NamesTheHolderAndWhereToFreeIt) {
               "Application Shortcuts");
 }
 
+TEST(KdeHolderText, NamesTheComponentAndItsAction) {
+    EXPECT_EQ(KdeHolderText("KWin", "Switch to Desktop 1"),
+              "KWin for \"Switch to Desktop 1\"; clear it in System Settings → Shortcuts → KWin");
+    EXPECT_EQ(KdeHolderText("Spectacle", ""), "Spectacle; clear it in System Settings → Shortcuts → Spectacle");
+    EXPECT_EQ(KdeHolderText("", "Switch to Desktop 1"), "") << "no component named: another program";
+}
+
 }  // namespace
 }  // namespace quellin::x11
