@@ -125,6 +125,7 @@ pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_x11_desktops", 
 # Each kind's module provides the fixture "<kind>_desktop_factory": a
 # function (procs, variant) that starts such a desktop and returns it.
 SHARED_DESKTOPS = [("x11", "801x601"), ("x11", "1024x768"), ("x11", "xfwm4"), ("x11", "i3"), ("x11", "kwin_x11"),
+                   ("x11", "cinnamon"),
                    ("wine", "801x601"),
                    ("wine", "1024x768"),
                    ("gnome", "1024x768"), ("kde", "1024x768")]

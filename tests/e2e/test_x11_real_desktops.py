@@ -95,20 +95,41 @@ def test_a_hotkey_let_go_without_a_word_is_taken_when_the_user_turns_to_the_wind
     assert close(desktop, program) == 0
 
 
-@pytest.mark.parametrize("wm", ["xfwm4", "i3", "kwin_x11"])
+@pytest.mark.parametrize("wm", ["xfwm4", "i3", "kwin_x11", "cinnamon"])
 def test_centred_in_its_frame(make_real_desktop, quellin, wm):
     """However the window manager tells the frame: before the window is
     mapped (xfwm4), by the frame window it is put in alone (i3), or only
     after the map (KWin): the frame is centred on the screen, not the client
     area."""
     desktop = make_real_desktop(wm)
-    program = quellin(desktop, expect_stderr=[r"^quellin: Ctrl\+F[12] is not available"] if wm != "i3" else [])
+    held = wm in HOLDERS
+    program = quellin(desktop, expect_stderr=[r"^quellin: Ctrl\+F[12] is not available"] if held else [])
     window = program.window().id
-    frame = wait_until(lambda: desktop.frame_around(window), SETTLE, "the window in a frame")
-    assert frame[2] > 0, f"no title bar: {frame}"
-    told = desktop.frame_extents(window)
-    assert told in (None, frame), f"the frame told ({told}) is the frame it is in ({frame})"
-    g = wait_for_value(lambda: centred(desktop.geometry(window), desktop.primary, desktop.frame_around(window)),
-                       "centred", SETTLE, f"under {wm}: the frame centred")
+    wait_until(lambda: desktop.frame_around(window), SETTLE, "the window in a frame")
+
+    def frame():
+        # The frame as told, which leaves out what does not show (muffin's
+        # frame window has an invisible border); else the frame window.
+        return desktop.frame_extents(window) or desktop.frame_around(window)
+
+    assert frame()[2] > 0, f"no title bar: {frame()}"
+    g = wait_for_value(lambda: centred(desktop.geometry(window), desktop.primary, frame()), "centred", SETTLE,
+                       f"under {wm}: the frame centred")
     assert g == "centred"
+    assert close(desktop, program) == 0
+
+
+def test_cinnamon_keeps_the_notification_as_the_window_takes_the_focus(make_real_desktop, quellin, hold_key):
+    """Cinnamon clears an application's notifications when its window takes
+    the focus, as the program's does at start: the notification is still
+    there once Cinnamon has given the window the focus."""
+    desktop = make_real_desktop("cinnamon")
+    hold_key(desktop, "F1")
+    program = quellin(desktop, expect_stderr=[re.escape(ONE_LINE)])
+    wait_until(lambda: desktop.real.focused_title() == '"Quellinv1.1"', SETTLE, "Cinnamon focusing the window")
+    # The notification is sent before the window shows, and Cinnamon clears
+    # as it changes the focus, before its answer above: what it keeps now,
+    # it keeps.
+    wait_until(lambda: "Ctrl+F1 is taken" in (desktop.real.notification_titles() or ""), SETTLE,
+               "the notification kept")
     assert close(desktop, program) == 0

@@ -1,8 +1,8 @@
 """The window managers of the X11 desktops people run, headless on the
 harness's Xvfb with their stock settings: Xfce's xfwm4 with its settings
 (xfconfd and xfsettingsd on a private session bus: the stock bindings of
-Ctrl+F1/F2 are there), i3 with its stock configuration, and Plasma's
-kwin_x11 with kglobalaccel. Each start
+Ctrl+F1/F2 are there), i3 with its stock configuration, Plasma's kwin_x11
+with kglobalaccel, and Cinnamon (muffin and its notification daemon). Each start
 returns once the window manager manages windows."""
 import os
 import shutil
@@ -164,7 +164,59 @@ class KWinX11:
         return [p for p in (self.accel.stderr_path,) if p]
 
 
-WINDOW_MANAGERS = {"xfwm4": Xfce, "i3": I3, "kwin_x11": KWinX11}
+class Cinnamon:
+    """Cinnamon, the shell that is muffin's window manager and the desktop's
+    notification daemon, drawn in software, on a bus of the desktop's own
+    with a fresh user's settings."""
+
+    name = "cinnamon"
+    programs = ("cinnamon",)
+    unsupported = {"alt+F2": "Cinnamon binds Alt+F2 to its Run dialog, which then takes the keyboard"}
+
+    def start(self, desktop):
+        procs = desktop.procs
+        self.home = tempfile.mkdtemp(prefix="quellin-cinnamon.")
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env = {**os.environ, **desktop.server.env(), "HOME": self.home, "XDG_RUNTIME_DIR": runtime,
+                    "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+                    "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+                    "XDG_DATA_HOME": os.path.join(self.home, "data"), "LIBGL_ALWAYS_SOFTWARE": "1",
+                    "NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory"}
+        for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE"):
+            self.env.pop(name, None)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(procs, self.home)
+        desktop.wm = procs.start("cinnamon", ["cinnamon", "--replace"], env=self.env)
+        wait_until(lambda: desktop.window_manager_name() == "Mutter (Muffin)", 60, "Cinnamon managing the screen")
+        # Running: its start's animation over, which holds what a click does.
+        wait_until(lambda: self.eval("Main.notificationDaemon && Main.runState == Main.RunState.RUNNING") == "true",
+                   60, "Cinnamon running, with its notification daemon")
+        desktop.settle_keyboard()
+        return {"DBUS_SESSION_BUS_ADDRESS": self.env["DBUS_SESSION_BUS_ADDRESS"]}
+
+    def eval(self, script):
+        """What Cinnamon's JavaScript makes of script (its Eval), as JSON; None
+        when it fails."""
+        result = subprocess.run(["gdbus", "call", "--session", "--dest", "org.Cinnamon", "--object-path",
+                                 "/org/Cinnamon", "--method", "org.Cinnamon.Eval", script], env=self.env,
+                                capture_output=True, text=True, timeout=30)
+        out = result.stdout.strip()
+        if result.returncode != 0 or not out.startswith("(true, '"):
+            return None
+        return out[len("(true, '"):-len("')")]
+
+    def focused_title(self):
+        return self.eval("global.display.focus_window ? global.display.focus_window.get_title() : ''")
+
+    def notification_titles(self):
+        """The titles of the notifications Cinnamon keeps, as JSON."""
+        return self.eval("JSON.stringify(Main.notificationDaemon._sources.map(s => s.notifications.map(n => n.title)))")
+
+    def logs(self):
+        return []
+
+
+WINDOW_MANAGERS = {"xfwm4": Xfce, "i3": I3, "kwin_x11": KWinX11, "cinnamon": Cinnamon}
 
 
 def missing(wm):
