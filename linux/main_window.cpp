@@ -79,8 +79,10 @@ void rg_wdzhchk::changeEvent(QEvent* event) {
 }
 
 bool rg_wdzhchk::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (centred_ && native && eventType == "xcb_generic_event_t" && (!mapped_ || awaitingFrame_)) {
+    const auto* native = centred_ && (!mapped_ || awaitingFrame_) && eventType == "xcb_generic_event_t"
+                             ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                             : nullptr;
+    if (native) {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         const int type = event->response_type & 0x7f;
         const bool map = !mapped_ && type == XCB_MAP_NOTIFY &&

@@ -19,7 +19,7 @@ namespace {
 // asked at once, and again a little later while still refused, then not
 // until the next word.
 constexpr int ASK_AFTER_MS[] = {0, 100, 400, 1500};
-constexpr int XFCONF_WAIT_MS = 1000;
+constexpr int BUS_WAIT_MS = 1000;
 constexpr char XFCONF[] = "org.xfce.Xfconf";
 constexpr char SHORTCUTS_CHANNEL[] = "xfce4-keyboard-shortcuts";
 constexpr char KGLOBALACCEL[] = "org.kde.kglobalaccel";
@@ -31,7 +31,7 @@ std::string KdeHolder(QDBusConnection& bus, int key) {
     QDBusMessage call = QDBusMessage::createMethodCall(KGLOBALACCEL, "/kglobalaccel", "org.kde.KGlobalAccel",
                                                        "getGlobalShortcutsByKey");
     call << key;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, XFCONF_WAIT_MS);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, BUS_WAIT_MS);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != "a(ssssssaiai)") return {};
     const QDBusArgument holders = reply.arguments().first().value<QDBusArgument>();
     std::string holder;
@@ -55,7 +55,7 @@ X11Session::X11Session(x11::X11Platform& x11)
     const x11::MonitorRect& m = x11.Monitor();
     window.CentreOn({m.x, m.y, m.width, m.height}, FrameOf(window, x11));
     ListenForShortcutChanges();
-    ReadXfceBindings();
+    ReadDesktopBindings();
     Tell(x11.GrabHotkeys());
     x11.SetListener(this);
     QObject::connect(&connection_, &QSocketNotifier::activated, [&x11] { x11.Pump(); });
@@ -98,13 +98,13 @@ void X11Session::ListenForShortcutChanges() {
 }
 
 void X11Session::GrabAfterShortcutChange() {
-    if (asked_ == 0) ReadXfceBindings();
+    if (asked_ == 0) ReadDesktopBindings();
     x11_.GrabRefusedHotkeys(Bound());
     if (x11_.HotkeysRefused() && ++asked_ < std::size(ASK_AFTER_MS)) askAgain_.start(ASK_AFTER_MS[asked_]);
 }
 
-void X11Session::ReadXfceBindings() {
-    xfceBindings_.clear();
+void X11Session::ReadDesktopBindings() {
+    bindings_.clear();
     if (!bus_.isConnected()) return;
     // Asked only of a running service: a call would start an installed one
     // on a desktop that is not its own.
@@ -112,33 +112,33 @@ void X11Session::ReadXfceBindings() {
         for (const Hotkey& hotkey : WRAP_HOTKEYS) {
             const QKeyCombination key(Qt::ControlModifier, Qt::Key(Qt::Key_F1 + hotkey.functionKey - 1));
             std::string holder = KdeHolder(bus_, key.toCombined());
-            if (!holder.empty()) xfceBindings_.push_back({&hotkey, std::move(holder)});
+            if (!holder.empty()) bindings_.push_back({&hotkey, std::move(holder)});
         }
     if (!bus_.interface()->isServiceRegistered(XFCONF)) return;
     QDBusMessage call = QDBusMessage::createMethodCall(XFCONF, "/org/xfce/Xfconf", XFCONF, "GetAllProperties");
     call << QString(SHORTCUTS_CHANNEL) << QString("/");
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, XFCONF_WAIT_MS);
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, BUS_WAIT_MS);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
     const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().first());
     for (auto p = properties.begin(); p != properties.end(); ++p) {
         const std::string property = p.key().toStdString();
         if (const Hotkey* hotkey = x11::XfceBoundHotkey(property))
-            xfceBindings_.push_back({hotkey, x11::XfceHolderText(property, p.value().toString().toStdString())});
+            bindings_.push_back({hotkey, x11::XfceHolderText(property, p.value().toString().toStdString())});
     }
 }
 
 std::vector<const Hotkey*> X11Session::Bound() const {
     std::vector<const Hotkey*> bound;
-    for (const Binding& b : xfceBindings_) bound.push_back(b.hotkey);
+    for (const Binding& b : bindings_) bound.push_back(b.hotkey);
     return bound;
 }
 
 void X11Session::Tell(const std::vector<const Hotkey*>& refused) {
     std::vector<std::string> holders;
     for (const Hotkey* hotkey : refused) {
-        const auto b = std::find_if(xfceBindings_.begin(), xfceBindings_.end(),
+        const auto b = std::find_if(bindings_.begin(), bindings_.end(),
                                     [hotkey](const Binding& binding) { return binding.hotkey == hotkey; });
-        holders.push_back(b != xfceBindings_.end() ? b->holder : std::string());
+        holders.push_back(b != bindings_.end() ? b->holder : std::string());
     }
     Refuse(refused, holders);
 }

@@ -33,22 +33,25 @@ private:
     // has freed one turns to the window, or clicks a box, to try it.
     void OnFocused() noexcept override { x11_.GrabRefusedHotkeys(Bound()); }
     // Hears the desktop's word that its shortcuts changed, where it gives one
-    // on the session bus (Xfce's settings); a refused hotkey may be free then.
+    // on the session bus (Xfce's settings, KDE's shortcut service); a refused
+    // hotkey may be free then.
     void ListenForShortcutChanges();
     // One of the few asks that follow such a word.
     void GrabAfterShortcutChange();
-    // What Xfce's settings bind of the hotkeys now (none elsewhere), read again.
-    void ReadXfceBindings();
+    // What the desktop's shortcuts bind of the hotkeys now, with the holder
+    // of each, read again: Xfce's settings, KDE's shortcut service (Plasma's
+    // X11 session); none elsewhere.
+    void ReadDesktopBindings();
     // The hotkeys the desktop binds to something else: left to it.
     std::vector<const Hotkey*> Bound() const;
-    // Refuse, with the holder of each hotkey that Xfce's settings bind.
+    // Refuse, with the holder of each hotkey that the desktop binds.
     void Tell(const std::vector<const Hotkey*>& refused);
 
     struct Binding {
         const Hotkey* hotkey;
         std::string holder;
     };
-    std::vector<Binding> xfceBindings_;
+    std::vector<Binding> bindings_;
 
     x11::X11Platform& x11_;
     QSocketNotifier connection_;
