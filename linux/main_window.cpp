@@ -1,16 +1,16 @@
 #include "linux/main_window.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 #include <cmath>
 #include <vector>
-
-#include <xcb/xcb.h>
 
 #include "platform/x11/x11_platform.h"
 
@@ -79,15 +79,24 @@ void rg_wdzhchk::changeEvent(QEvent* event) {
 }
 
 bool rg_wdzhchk::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    if (!mapped_ && eventType == "xcb_generic_event_t") {
+    const auto* native = centred_ && (!mapped_ || awaitingFrame_) && eventType == "xcb_generic_event_t"
+                             ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                             : nullptr;
+    if (native) {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
-            static_cast<const xcb_map_notify_event_t*>(message)->window == winId()) {
+        const int type = event->response_type & 0x7f;
+        const bool map = !mapped_ && type == XCB_MAP_NOTIFY &&
+                         static_cast<const xcb_map_notify_event_t*>(message)->window == winId();
+        // KWin sets the frame only after the window is mapped.
+        const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+        const bool told = awaitingFrame_ && type == XCB_PROPERTY_NOTIFY && property->window == winId() &&
+                          property->atom == x11::FrameExtentsAtom(native->display());
+        if (map || told) {
             mapped_ = true;
-            const auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
             FrameExtents now;
-            if (centred_ && native && x11::FrameExtentsOf(native->display(), winId(), now) && now != frame_)
-                CentreOn(monitor_, now);
+            awaitingFrame_ = !x11::FrameExtentsOf(native->display(), winId(), now) &&
+                             !x11::FrameAroundOf(native->display(), winId(), now);
+            if (!awaitingFrame_ && now != frame_) CentreOn(monitor_, now);
         }
     }
     return QWidget::nativeEvent(eventType, message, result);

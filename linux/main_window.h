@@ -44,9 +44,11 @@ public:
 
     // Centres the window on the monitor (in the display server's pixels), in its
     // frame when that is known (else the client area), in whatever scale Qt
-    // draws it. When the window is first mapped, the frame is read again, and
-    // the window centred once more in the frame it has then if that is
-    // another (mutter 44 and later give the title bar only then).
+    // draws it. When the window is first mapped, the frame is read again (its
+    // _NET_FRAME_EXTENTS, else the frame window it is in), or once the window
+    // manager first tells it after that, and the window centred once more in
+    // that frame if it is another (mutter 44 and later give the title bar
+    // only at the map, i3 tells no frame, KWin only after the map).
     void CentreOn(const Rect& monitor, FrameExtents frame);
     // The frame it was last centred in.
     FrameExtents Frame() const noexcept { return frame_; }
@@ -66,6 +68,7 @@ private:
     FrameExtents frame_;
     bool centred_ = false;
     bool mapped_ = false;
+    bool awaitingFrame_ = false;  // mapped, and no frame told yet
 
 public:
     QCheckBox horizontalWrapBox;

@@ -25,13 +25,17 @@ QString SessionBusAddress() {
 }
 
 QString UnavailableSummary(const QStringList& names) {
-    return names.size() == 1 ? names[0] + " is held by another program"
-                             : names.join(" and ") + " are held by another program";
+    // GNOME Shell's banner shows some 25 characters of a summary.
+    return names.size() == 1 ? names[0] + " is taken" : names.join(", ") + " taken";
 }
 
 QString UnavailableBody(const QStringList& names) {
-    return names.size() == 1 ? "Quellin cannot use this hotkey. Its box in the Quellin window still works."
-                             : "Quellin cannot use these hotkeys. Their boxes in the Quellin window still work.";
+    return names.size() == 1 ? names[0] +
+                                   " is held by another program. Quellin cannot use this hotkey; its box in the "
+                                   "Quellin window still works."
+                             : names.join(" and ") +
+                                   " are held by another program. Quellin cannot use these hotkeys; their boxes in "
+                                   "the Quellin window still work.";
 }
 
 namespace {
@@ -45,7 +49,10 @@ bool SendNotify(const QString& summary, const QString& body, bool wait) {
     if (!bus.isConnected()) return false;
     QDBusMessage notify = QDBusMessage::createMethodCall(
         "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify");
-    const QVariantMap hints{{"desktop-entry", QString("quellin")}, {"urgency", QVariant::fromValue<uchar>(1)}};
+    // Resident: Cinnamon removes an application's other notifications as its
+    // window takes the focus, which this window does as it opens.
+    const QVariantMap hints{
+        {"desktop-entry", QString("quellin")}, {"urgency", QVariant::fromValue<uchar>(1)}, {"resident", true}};
     // No replaced notification, the theme icon, no actions, the server's own time-out.
     notify << QString("Quellin") << 0u << QString("quellin") << summary << body << QStringList() << hints << -1;
     if (wait) return bus.call(notify, QDBus::Block, NOTIFY_WAIT_MS).type() == QDBusMessage::ReplyMessage;

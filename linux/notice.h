@@ -14,7 +14,8 @@ namespace quellin::qt {
 // when there is none.
 QString SessionBusAddress();
 
-// The notification's title and text for these hotkey names ("Ctrl+F1").
+// The notification's title, short enough for a banner to show whole, and
+// text for these hotkey names ("Ctrl+F1").
 QString UnavailableSummary(const QStringList& names);
 QString UnavailableBody(const QStringList& names);
 

@@ -16,6 +16,10 @@ QUELLIN_PACKAGES+=(dbus-daemon python3-dbus python3-gi fontconfig appstream mmde
 QUELLIN_PACKAGES+=(zstd iproute2 file)
 # The end-to-end harness: pytest, and XTest and X queries from Python.
 QUELLIN_PACKAGES+=(python3-pytest python3-xlib)
+# The window managers of the X11 desktops people run, with stock settings:
+# Xfce's (and its settings daemons, which hold its bindings of Ctrl+F1/F2), i3,
+# Plasma's kwin_x11 (its stock decoration, Breeze, is only recommended), Cinnamon.
+QUELLIN_PACKAGES+=(xfwm4 xfconf xfce4-settings i3-wm kwin-x11 kwin-style-breeze libkf5globalaccel-bin cinnamon)
 # Wine shows several monitors through Xinerama, whose library it loads at run
 # time and only recommends.
 QUELLIN_PACKAGES+=(libxinerama1)

@@ -100,6 +100,10 @@ void X11Platform::Pump() {
         XNextEvent(display_, &event);
         if (event.type == KeyPress) {
             OnKeyPress(event.xkey.keycode, event.xkey.state);
+        } else if (event.type == FocusIn) {
+            // Not the moments a grabbed key is pressed and let go.
+            if (event.xfocus.mode != NotifyGrab && event.xfocus.mode != NotifyUngrab && listener_)
+                listener_->OnFocused();
         } else if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
             HandleInputEvent(&event.xcookie);
         } else if (event.type == ConfigureNotify ||
@@ -123,6 +127,11 @@ void X11Platform::Pump() {
         FollowKeymap();
         Pump();
     }
+}
+
+void X11Platform::WatchFocus(unsigned long window) noexcept {
+    XSelectInput(display_, window, FocusChangeMask);
+    XFlush(display_);
 }
 
 bool X11Platform::ReadPointer(Point& position) noexcept {

@@ -80,6 +80,35 @@ FrameExtents X11Platform::RequestFrameExtents(unsigned long window, _XDisplay* o
     return frame;
 }
 
+unsigned long FrameExtentsAtom(_XDisplay* display) noexcept {
+    // Asked of the server once: the connection is the toolkit's, for the program's life.
+    static const Atom atom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    return atom;
+}
+
+bool FrameAroundOf(_XDisplay* display, unsigned long window, FrameExtents& frame) noexcept {
+    // The window manager's frame is the window's ancestor just below the root.
+    Window top = window, root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    for (;;) {
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        top = parent;
+    }
+    if (top == window) return false;
+    XWindowAttributes outer{}, inner{};
+    int x = 0, y = 0;
+    Window child = None;
+    if (!XGetWindowAttributes(display, top, &outer) || !XGetWindowAttributes(display, window, &inner) ||
+        !XTranslateCoordinates(display, window, top, 0, 0, &x, &y, &child))
+        return false;
+    const FrameExtents around{x, outer.width - inner.width - x, y, outer.height - inner.height - y};
+    if (around.left < 0 || around.right < 0 || around.top < 0 || around.bottom < 0) return false;
+    frame = around;
+    return true;
+}
+
 bool FrameExtentsOf(_XDisplay* display, unsigned long window, FrameExtents& frame) noexcept {
     Atom type = None;
     int format = 0;

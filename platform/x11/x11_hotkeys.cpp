@@ -63,16 +63,26 @@ std::vector<const Hotkey*> X11Platform::GrabHotkeys() {
     const std::vector<Grab> held = std::move(grabs_);
     grabs_.clear();
     const std::vector<Grab> wanted = WantedGrabs();
+    // A refused hotkey left alone stays refused.
+    std::vector<const Hotkey*> left;
+    for (const Hotkey* hotkey : leave_)
+        if (std::find(unavailable_.begin(), unavailable_.end(), hotkey) != unavailable_.end()) left.push_back(hotkey);
     std::vector<unsigned long> refused;
     RecordRefusedGrabs(&refused);
     std::vector<unsigned long> serials;
     for (const Grab& grab : wanted) {
+        // Serial 0, which no request has, marks a grab not asked for.
+        if (std::find(left.begin(), left.end(), &HotkeyOf(grab.direction)) != left.end()) {
+            serials.push_back(0);
+            continue;
+        }
         serials.push_back(NextRequest(display_));
         XGrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers, grab.root, False, GrabModeAsync,
                  GrabModeAsync);
     }
     XSync(display_, False);  // every refusal has arrived
     RecordRefusedGrabs(nullptr);
+    refused.push_back(0);
 
     unavailable_.clear();
     for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -98,12 +108,26 @@ std::vector<const Hotkey*> X11Platform::GrabHotkeys() {
     return unavailable_;
 }
 
+void X11Platform::Regrab() {
+    const std::vector<const Hotkey*> before = unavailable_;
+    if (GrabHotkeys() != before && listener_) listener_->OnHotkeysRefused(unavailable_);
+}
+
 void X11Platform::FollowKeymap() {
     // Keymap events come often and mostly change nothing of ours (a tool
     // that types may borrow a spare key for a moment).
     if (unavailable_.empty() && WantedGrabs() == grabs_) return;
-    const std::vector<const Hotkey*> before = unavailable_;
-    if (GrabHotkeys() != before && listener_) listener_->OnHotkeysRefused(unavailable_);
+    Regrab();
+}
+
+void X11Platform::GrabRefusedHotkeys(const std::vector<const Hotkey*>& leave) {
+    const bool any = std::any_of(unavailable_.begin(), unavailable_.end(), [&](const Hotkey* hotkey) {
+        return std::find(leave.begin(), leave.end(), hotkey) == leave.end();
+    });
+    if (!any) return;
+    leave_ = leave;
+    Regrab();
+    leave_.clear();
 }
 
 void X11Platform::OnKeyPress(unsigned keycode, unsigned state) noexcept {

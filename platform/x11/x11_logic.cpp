@@ -1,6 +1,7 @@
 #include "platform/x11/x11_logic.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace quellin::x11 {
 
@@ -92,6 +93,47 @@ std::vector<unsigned> GrabVariants(unsigned modifiers, unsigned numLockMask) {
         if (std::find(variants.begin(), variants.end(), state) == variants.end()) variants.push_back(state);
     }
     return variants;
+}
+
+namespace {
+
+constexpr std::string_view XFWM4_BINDINGS = "/xfwm4/custom/";
+constexpr std::string_view COMMAND_BINDINGS = "/commands/custom/";
+
+bool SameText(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+const Hotkey* XfceBoundHotkey(std::string_view property) noexcept {
+    std::string_view accelerator;
+    for (std::string_view folder : {XFWM4_BINDINGS, COMMAND_BINDINGS})
+        if (property.substr(0, folder.size()) == folder) accelerator = property.substr(folder.size());
+    // GTK's accelerator names: Ctrl alone, as <Primary> or <Control>, then the key.
+    for (std::string_view ctrl : {"<Primary>", "<Control>", "<Ctrl>"}) {
+        if (accelerator.size() <= ctrl.size() || !SameText(accelerator.substr(0, ctrl.size()), ctrl)) continue;
+        const std::string_view key = accelerator.substr(ctrl.size());
+        for (const Hotkey& hotkey : WRAP_HOTKEYS)
+            if (SameText(key, "F" + std::to_string(hotkey.functionKey))) return &hotkey;
+    }
+    return nullptr;
+}
+
+std::string XfceHolderText(std::string_view property, std::string_view value) {
+    if (property.substr(0, XFWM4_BINDINGS.size()) == XFWM4_BINDINGS)
+        return "xfwm4 for \"" + std::string(value) + "\"; clear it in Settings → Window Manager → Keyboard";
+    return "the command \"" + std::string(value) +
+           "\" of Xfce's shortcuts; remove it in Settings → Keyboard → Application Shortcuts";
+}
+
+std::string KdeHolderText(std::string_view component, std::string_view action) {
+    if (component.empty()) return {};
+    std::string text(component);
+    if (!action.empty()) text += " for \"" + std::string(action) + "\"";
+    return text + "; clear it in System Settings → Shortcuts → " + std::string(component);
 }
 
 }  // namespace quellin::x11

@@ -5,10 +5,13 @@
 // (platform/placement.h).
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/monitors.h"
 #include "platform/platform.h"
+#include "product/product.h"
 
 namespace quellin::x11 {
 
@@ -60,5 +63,18 @@ inline constexpr unsigned CONTROL_MASK = 1u << 2;
 // each state of CapsLock and NumLock: modifiers alone, with either lock, and
 // with both. numLockMask is 0 when no modifier carries NumLock.
 std::vector<unsigned> GrabVariants(unsigned modifiers, unsigned numLockMask);
+
+// Xfce's keyboard shortcuts (xfconf's channel xfce4-keyboard-shortcuts): the
+// hotkey that a property binds, as xfwm4 ("/xfwm4/custom/<Primary>F1") or
+// xfsettingsd for a command ("/commands/custom/<Control>F2") grabs it;
+// null for any other property.
+const Hotkey* XfceBoundHotkey(std::string_view property) noexcept;
+// Who holds it and the one step that frees it, for the user, from that
+// property and its value (the action's or the command's name).
+std::string XfceHolderText(std::string_view property, std::string_view value);
+// The same for an action of KDE's shortcut service on Plasma's X11 session,
+// by the names it gives ("KWin", "Switch to Desktop 1"); empty without a
+// component's name.
+std::string KdeHolderText(std::string_view component, std::string_view action);
 
 }  // namespace quellin::x11

@@ -33,6 +33,8 @@ public:
     virtual void OnEdgePush(Point at) noexcept = 0;
     // A device moved the pointer. (A warp by some program is no device motion.)
     virtual void OnDeviceMotion() noexcept = 0;
+    // The window given to WatchFocus has received the keyboard focus.
+    virtual void OnFocused() noexcept = 0;
 
 protected:
     ~X11Events() = default;
@@ -48,6 +50,12 @@ protected:
 // _NET_REQUEST_FRAME_EXTENTS with no frame and give the window its title bar
 // only as they map it.
 bool FrameExtentsOf(_XDisplay* display, unsigned long window, FrameExtents& frame) noexcept;
+// The atom _NET_FRAME_EXTENTS on that connection.
+unsigned long FrameExtentsAtom(_XDisplay* display) noexcept;
+// The frame that a reparenting window manager has put the window in, read
+// off the window tree, for those that set no _NET_FRAME_EXTENTS (i3); false
+// when the window is no frame's.
+bool FrameAroundOf(_XDisplay* display, unsigned long window, FrameExtents& frame) noexcept;
 
 class X11Platform final : public Desktop {
 public:
@@ -79,12 +87,26 @@ public:
     // hotkeys not held. After a keymap change that changes which are held,
     // the listener hears the new answer.
     std::vector<const Hotkey*> GrabHotkeys();
+    // Asks again for the hotkeys not held: the server tells no client when
+    // another lets a key go, so this comes after whatever may have freed one
+    // (the desktop's word that its shortcuts changed, the user turning to the
+    // window). The listener hears the new answer if it changed.
+    // leave: hotkeys the desktop says are bound elsewhere, not asked for
+    // (while its holder lets its keys go and grabs them again, one asked for
+    // would be taken from it).
+    void GrabRefusedHotkeys(const std::vector<const Hotkey*>& leave = {});
+    bool HotkeysRefused() const noexcept { return !unavailable_.empty(); }
 
     // The frame the window manager will put around that window, asked before
     // it is mapped (_NET_REQUEST_FRAME_EXTENTS); none without a window
     // manager that answers. owner: the connection that created the window,
     // synced first so that the window exists for this one.
     FrameExtents RequestFrameExtents(unsigned long window, _XDisplay* owner) noexcept;
+
+    // Tells the listener each time that window receives the focus, as the X
+    // server says it: the toolkit, which waits a while after a window loses
+    // the focus before it says so, says nothing of a focus that soon returns.
+    void WatchFocus(unsigned long window) noexcept;
 
     // Handles every event that has arrived, wherever it waits: on the
     // socket, or already read into Xlib's queue by a request that waited for
@@ -144,12 +166,15 @@ private:
     std::vector<Grab> WantedGrabs();
     // After a keymap change: the grabs for the new keys and modifiers.
     void FollowKeymap();
+    // Grabs again; tells the listener when what is refused changed.
+    void Regrab();
     bool WindowManagerSupports(const char* atomName) noexcept;
 
     MonitorSource monitorSource_ = MonitorSource::Root;
     int xkbEventBase_ = -1;
     bool keymapChanged_ = false;
     std::vector<const Hotkey*> unavailable_;
+    std::vector<const Hotkey*> leave_;  // for the grab in GrabRefusedHotkeys
 };
 
 }  // namespace quellin::x11

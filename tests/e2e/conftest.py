@@ -137,13 +137,16 @@ def pytest_sessionfinish(session, exitstatus):
         session.exitstatus = 1
 
 
-pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_wine", "fixtures_gnome", "fixtures_kde"]
+pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_x11_desktops", "fixtures_wine", "fixtures_gnome", "fixtures_kde"]
 
 
 # The shared tables run on every desktop of this list: (kind, variant).
 # Each kind's module provides the fixture "<kind>_desktop_factory": a
 # function (procs, variant) that starts such a desktop and returns it.
-SHARED_DESKTOPS = [("x11", "801x601"), ("x11", "1024x768"), ("wine", "801x601"), ("wine", "1024x768"),
+SHARED_DESKTOPS = [("x11", "801x601"), ("x11", "1024x768"), ("x11", "xfwm4"), ("x11", "i3"), ("x11", "kwin_x11"),
+                   ("x11", "cinnamon"),
+                   ("wine", "801x601"),
+                   ("wine", "1024x768"),
                    ("gnome", "1024x768"), ("kde", "1024x768")]
 
 

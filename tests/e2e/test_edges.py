@@ -27,6 +27,8 @@ EDGES = [
 
 @pytest.mark.parametrize("name, horizontal, vertical, start, then", EDGES, ids=[e[0] for e in EDGES])
 def test_edge(desktop, quellin, name, horizontal, vertical, start, then):
+    if name in desktop.unsupported:
+        pytest.skip(desktop.unsupported[name])
     program = quellin(desktop)
     set_switches(desktop, program, bool(horizontal), bool(vertical))
     if then[0] == "stays":

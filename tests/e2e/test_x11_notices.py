@@ -85,11 +85,13 @@ def test_refused_hotkeys_told(screen, quellin, session_bus, notification_service
     calls = service.calls()
     assert len(calls) == 1, f"one notification for both hotkeys (none from the first copy): {calls}"
     call = calls[0]
-    assert call["summary"] == "Ctrl+F1 and Ctrl+F2 are held by another program"
-    assert call["body"] == "Quellin cannot use these hotkeys. Their boxes in the Quellin window still work."
+    assert call["summary"] == "Ctrl+F1, Ctrl+F2 taken", "short enough for a banner to show whole"
+    assert call["body"] == ("Ctrl+F1 and Ctrl+F2 are held by another program. Quellin cannot use these hotkeys; "
+                            "their boxes in the Quellin window still work.")
     assert (call["app_name"], call["app_icon"], call["replaces_id"], call["actions"], call["timeout"]) == (
         "Quellin", "quellin", 0, [], -1), "from Quellin, with its icon, new, no actions, the server's time-out"
-    assert call["hints"] == {"desktop-entry": "quellin", "urgency": 1}
+    assert call["hints"] == {"desktop-entry": "quellin", "urgency": 1, "resident": True}, \
+        "resident: kept when the window takes the focus"
     control = max(tooltip_shows(desktop, second, HORIZONTAL), tooltip_shows(desktop, second, VERTICAL))
 
     assert first.stderr_lines() == [], "both hotkeys free: nothing on stderr (no font warning either)"
@@ -104,8 +106,9 @@ def test_refused_hotkeys_told(screen, quellin, session_bus, notification_service
     wait_until(lambda: len(service.calls()) > 1, SETTLE, "the third copy's notification")
     assert third.stderr_lines() == [ONE_LINE]
     call = service.calls()[1]
-    assert call["summary"] == "Ctrl+F1 is held by another program", "naming Ctrl+F1 alone"
-    assert call["body"] == "Quellin cannot use this hotkey. Its box in the Quellin window still works."
+    assert call["summary"] == "Ctrl+F1 is taken", "naming Ctrl+F1 alone"
+    assert call["body"] == ("Ctrl+F1 is held by another program. Quellin cannot use this hotkey; its box in the "
+                            "Quellin window still works.")
     control = tooltip_shows(desktop, third, HORIZONTAL)
     no_tooltip(desktop, third, VERTICAL, control)
     assert close(desktop, third) == 0
@@ -148,7 +151,7 @@ def test_per_user_bus(screen, quellin, session_bus, notification_service, hold_k
     hold_key(desktop, "F1")
     program = quellin(desktop, env={"XDG_RUNTIME_DIR": runtime}, expect_stderr=[ONE_LINE_RE])
     wait_until(lambda: service.calls(), SETTLE, "the notification on the per-user bus")
-    assert service.calls()[0]["summary"] == "Ctrl+F1 is held by another program"
+    assert service.calls()[0]["summary"] == "Ctrl+F1 is taken"
     assert close(desktop, program) == 0
 
 
@@ -203,7 +206,7 @@ def test_a_hotkey_refused_after_a_keymap_change_is_told_as_at_start(screen, quel
     hold_key(desktop, 191)
     desktop.xmodmap("keycode 67 = F13", "keycode 191 = F1")
     wait_until(lambda: service.calls(), SETTLE, "the notification after the keymap change")
-    assert [c["summary"] for c in service.calls()] == ["Ctrl+F1 is held by another program"]
+    assert [c["summary"] for c in service.calls()] == ["Ctrl+F1 is taken"]
     wait_until(lambda: program.stderr_lines() == [ONE_LINE], SETTLE, "the line on stderr, once")
     control = tooltip_shows(desktop, program, HORIZONTAL)
     no_tooltip(desktop, program, VERTICAL, control)

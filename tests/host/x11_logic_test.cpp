@@ -159,5 +159,50 @@ TEST(GrabVariants, EveryStateOfTheTwoLocksOnce) {
     }
 }
 
+struct XfceCase {
+    const char* name;
+    const char* property;
+    const Hotkey* bound;
+};
+
+TEST(XfceBoundHotkey, CtrlWithTheFunctionKeyInEitherFolder) {
+    const Hotkey* f1 = &WRAP_HOTKEYS[0];
+    const Hotkey* f2 = &WRAP_HOTKEYS[1];
+    const XfceCase cases[] = {
+        {"xfwm4_primary_f1", "/xfwm4/custom/<Primary>F1", f1},
+        {"xfwm4_primary_f2", "/xfwm4/custom/<Primary>F2", f2},
+        {"command_control", "/commands/custom/<Control>F2", f2},
+        {"ctrl_any_case", "/commands/custom/<ctrl>f1", f1},
+        {"xfwm4_defaults_are_not_bindings", "/xfwm4/default/<Primary>F1", nullptr},
+        {"another_modifier_too", "/xfwm4/custom/<Primary><Shift>F1", nullptr},
+        {"alt", "/xfwm4/custom/<Alt>F1", nullptr},
+        {"no_modifier", "/commands/custom/F1", nullptr},
+        {"f10_is_not_f1", "/xfwm4/custom/<Primary>F10", nullptr},
+        {"f12", "/xfwm4/custom/<Primary>F12", nullptr},
+        {"the_override_switch", "/xfwm4/custom/override", nullptr},
+        {"another_channel_path", "/other/custom/<Primary>F1", nullptr},
+        {"nothing_after_the_modifier", "/xfwm4/custom/<Primary>", nullptr},
+    };
+    for (const XfceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(XfceBoundHotkey(c.property), c.bound);
+    }
+}
+
+TEST(XfceHolderText, NamesTheHolderAndWhereToFreeIt) {
+    EXPECT_EQ(XfceHolderText("/xfwm4/custom/<Primary>F1", "workspace_1_key"),
+              "xfwm4 for \"workspace_1_key\"; clear it in Settings → Window Manager → Keyboard");
+    EXPECT_EQ(XfceHolderText("/commands/custom/<Primary>F2", "xfce4-terminal"),
+              "the command \"xfce4-terminal\" of Xfce's shortcuts; remove it in Settings → Keyboard → "
+              "Application Shortcuts");
+}
+
+TEST(KdeHolderText, NamesTheComponentAndItsAction) {
+    EXPECT_EQ(KdeHolderText("KWin", "Switch to Desktop 1"),
+              "KWin for \"Switch to Desktop 1\"; clear it in System Settings → Shortcuts → KWin");
+    EXPECT_EQ(KdeHolderText("Spectacle", ""), "Spectacle; clear it in System Settings → Shortcuts → Spectacle");
+    EXPECT_EQ(KdeHolderText("", "Switch to Desktop 1"), "") << "no component named: another program";
+}
+
 }  // namespace
 }  // namespace quellin::x11

@@ -123,6 +123,11 @@ class X11Desktop(Desktop):
         in its theme and fonts, for seconds on a loaded machine), and a
         request that comes meanwhile goes unanswered."""
         self.wm = self.procs.start("openbox", ["openbox", "--sm-disable"], env={**os.environ, **self.server.env()})
+        self.await_frame_answer("openbox")
+
+    def await_frame_answer(self, what, timeout=30):
+        """Returns once the window manager sets a frame on a window that asks
+        for one before it is mapped."""
         window = self.root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
         request = event.ClientMessage(window=window, client_type=self.atom("_NET_REQUEST_FRAME_EXTENTS"),
                                       data=(32, [0] * 5))
@@ -132,9 +137,40 @@ class X11Desktop(Desktop):
             self.conn.sync()
             return self._property(window, "_NET_FRAME_EXTENTS")
 
-        wait_until(answered, 30, "openbox answering a frame request", interval=0.05)
+        wait_until(answered, timeout, f"{what} answering a frame request", interval=0.05)
         window.destroy()
         self.conn.sync()
+
+    def window_manager_name(self):
+        """The name the window manager gives on _NET_SUPPORTING_WM_CHECK's
+        window; None without one."""
+        check = self._property(self.root, "_NET_SUPPORTING_WM_CHECK")
+        if check is None or not len(check):
+            return None
+        name = self._property(self.conn.create_resource_object("window", int(check[0])), "_NET_WM_NAME")
+        return name.decode("utf-8", "replace") if isinstance(name, bytes) else name
+
+    def settle_keyboard(self):
+        """The server switches the core keyboard's keymap to the device whose
+        key comes first or after another device's, and tells every client of
+        a keymap change; the harness's keys are XTest's. A key of XTest's
+        before the program starts keeps that change from reaching it as if
+        the desktop had made one."""
+        self.key("Shift_L")
+
+    def frame_around(self, window):
+        """(left, right, top, bottom) of the frame the window manager put the
+        window in, as the window tree shows it; None outside any frame."""
+        ancestors = self._ancestors(window)
+        if not ancestors:
+            return None
+        frame, inner = self.geometry(ancestors[-1]), self.geometry(window)
+        left, top = inner.x - frame.x, inner.y - frame.y
+        return left, frame.width - inner.width - left, top, frame.height - inner.height - top
+
+    def current_workspace(self):
+        value = self._property(self.root, "_NET_CURRENT_DESKTOP")
+        return int(value[0]) if value is not None and len(value) else None
 
     def stop_window_manager(self):
         if self.wm:
