@@ -16,6 +16,11 @@ class RealX11Desktop(DesktopsX11Desktop):
     def __init__(self, server, procs, build, wm, **kw):
         super().__init__(server, procs, build, **kw)
         self.real = WINDOW_MANAGERS[wm]()
+        # Before the desktop starts: the harness's first key is a keymap
+        # change to every client, and xfwm4 and kglobalaccel let go of their
+        # keys and take them again at one, so that a program started in that
+        # gap got Ctrl+F1/F2 that the stock desktop holds (seen once on xfwm4).
+        self.settle_keyboard()
         self.bus_env = self.real.start(self)
 
     def env(self):

@@ -35,6 +35,10 @@ def test_a_second_copy_leaves_the_hotkeys_with_the_first(desktop, quellin):
 
 
 ENDS = ["close", "SIGTERM", "SIGINT", "SIGHUP"]
+# From the top edge to the left edge's row 5, where the next copy's
+# left-right wraps: not the corner, which a desktop may hold (KWin on X11
+# pushes a pointer at (0, 0) back to (1, 1)).
+AWAY_FROM_THE_CORNER = (-500, 5)
 
 
 @pytest.mark.parametrize("end", ENDS)
@@ -55,7 +59,7 @@ def test_an_ended_copy_leaves_nothing_behind(desktop, quellin, end):
     assert after.stderr() == ""
     desktop.key("ctrl+F1")
     await_boxes(desktop, after, (True, False), "the next copy takes Ctrl+F1")
-    stays(desktop, (500, 0), (-500, 0), (-2, 0), "the ended copy's up-down no longer wraps")
+    stays(desktop, (500, 0), AWAY_FROM_THE_CORNER, (-2, 5), "the ended copy's up-down no longer wraps")
 
 
 def test_a_killed_copy_leaves_the_hotkeys_free(desktop, quellin):
@@ -69,7 +73,7 @@ def test_a_killed_copy_leaves_the_hotkeys_free(desktop, quellin):
     hotkeys_work(desktop, after)
     desktop.key("ctrl+F1")
     await_boxes(desktop, after, (True, False), "Ctrl+F1 once more")
-    stays(desktop, (500, 0), (-500, 0), (-2, 0), "the killed copy's up-down no longer wraps")
+    stays(desktop, (500, 0), AWAY_FROM_THE_CORNER, (-2, 5), "the killed copy's up-down no longer wraps")
 
 
 def test_a_hotkey_held_by_another_program(desktop, quellin, procs):

@@ -69,7 +69,6 @@ class Xfce:
         wait_until(lambda: self.query(XFWM4_BINDINGS[1]) == "workspace_1_key", 10, "Xfce's default shortcuts")
         wait_until(lambda: held_by_another(desktop, "F1") and held_by_another(desktop, "F2"), 10,
                    "xfwm4 holding Ctrl+F1 and Ctrl+F2")
-        desktop.settle_keyboard()
         return {"DBUS_SESSION_BUS_ADDRESS": self.env["DBUS_SESSION_BUS_ADDRESS"]}
 
     def channels(self):
@@ -114,7 +113,6 @@ class I3:
                "HOME": self.home}
         desktop.wm = desktop.procs.start("i3", ["i3", "-c", config], env=env)
         wait_until(lambda: desktop.window_manager_name() == "i3", 30, "i3 managing the screen")
-        desktop.settle_keyboard()
         return {}
 
     def logs(self):
@@ -129,8 +127,7 @@ class KWinX11:
     name = "kwin_x11"
     programs = ("kwin_x11", "kglobalaccel5")
     CORNER = "KWin's top-left screen edge pushes a pointer moved onto (0, 0) back to (1, 1) first"
-    unsupported = {"corner (0, 0) with left-right only": CORNER, "corner (0, 0) crosses diagonally": CORNER,
-                   "kill": CORNER + " (the check at the end)"}
+    unsupported = {"corner (0, 0) with left-right only": CORNER, "corner (0, 0) crosses diagonally": CORNER}
 
     def start(self, desktop):
         procs = desktop.procs
@@ -148,7 +145,6 @@ class KWinX11:
         wait_until(lambda: desktop.window_manager_name() == "KWin", 60, "KWin managing the screen")
         wait_until(lambda: held_by_another(desktop, "F1") and held_by_another(desktop, "F2"), 30,
                    "KWin's shortcuts holding Ctrl+F1 and Ctrl+F2")
-        desktop.settle_keyboard()
         self.env = env
         return {"DBUS_SESSION_BUS_ADDRESS": env["DBUS_SESSION_BUS_ADDRESS"]}
 
@@ -193,7 +189,6 @@ class Cinnamon:
         # Running: its start's animation over, which holds what a click does.
         wait_until(lambda: self.eval("Main.notificationDaemon && Main.runState == Main.RunState.RUNNING") == "true",
                    60, "Cinnamon running, with its notification daemon")
-        desktop.settle_keyboard()
         return {"DBUS_SESSION_BUS_ADDRESS": self.env["DBUS_SESSION_BUS_ADDRESS"]}
 
     def eval(self, script):
