@@ -13,7 +13,9 @@ EDGES = [
     ("right edge wraps to column 1", 1, 0, (-1, 250), (1, 250)),
     ("one pixel inside the left edge stays", 1, 0, (1, 300), ("stays", (-1, 0), (-2, 300))),
     ("one pixel inside the right edge stays", 1, 0, (-2, 250), ("stays", (1, 0), (1, 250))),
-    ("top row left alone with up-down off", 1, 0, (500, 0), ("stays", (-500, 0), (-2, 0))),
+    # Proven on the left edge's row 5, not at the corner (0, 0), which a
+    # desktop may hold (KWin on X11 pushes a pointer there back to (1, 1)).
+    ("top row left alone with up-down off", 1, 0, (500, 0), ("stays", (-500, 5), (-2, 5))),
     ("corner (0, 0) with left-right only", 1, 0, (0, 0), (-2, 0)),
     ("left edge left alone with left-right off", 0, 1, (0, 300), ("stays", (300, -300), (300, -2))),
     ("top edge wraps to the last row but one", 1, 1, (500, 0), (500, -2)),
