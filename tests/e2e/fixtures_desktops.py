@@ -13,6 +13,7 @@ import pytest
 from harness.program import Program
 from harness.wait import wait_until
 from harness.x11 import X, X11Desktop, XServer, keysym_of, xerror, xtest
+from harness.x11_desktops import BUS_CONFIG
 from fixtures_x11 import desktops_for_one_test, linux_env
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -161,16 +162,6 @@ def hold_key(procs):
         return process
 
     return hold
-
-
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={path}</listen>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-"""
 
 
 @pytest.fixture

@@ -11,6 +11,8 @@ import tempfile
 
 from .wait import wait_until
 
+# A session bus of a desktop's own: no activatable services (this machine's
+# own would start theirs); the notification fixtures use it too.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
