@@ -20,6 +20,7 @@ import subprocess
 import time
 
 from Xlib import X
+from Xlib import error as xerror
 
 from .desktop import TITLE, Rect, WindowInfo
 from .procs import _group_alive
@@ -229,12 +230,25 @@ class WineDesktop(X11Desktop):
         return None
 
     def focus_desktop(self):
-        """Hotkeys reach Wine while one of its windows has the X focus."""
-        if self.virtual:
-            focus = self.conn.get_input_focus().focus
-            if isinstance(focus, int) or focus.id != self.desktop_window.id:
-                self.desktop_window.set_input_focus(X.RevertToParent, X.CurrentTime)
-                self.conn.sync()
+        """Hotkeys reach Wine while one of its windows has the X focus: the
+        desktop's or one inside it. Wine gives the focus to the window it
+        activates; taken from there, Wine takes it back, and keys pressed
+        meanwhile reach two of its processes, each with its own idea of the
+        modifiers held (a Ctrl+F1 was then lost, or a Ctrl+Shift+F1 taken
+        for it)."""
+        if self.virtual and not self._in_desktop(self.conn.get_input_focus().focus):
+            self.desktop_window.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self.conn.sync()
+
+    def _in_desktop(self, window):
+        while not isinstance(window, int) and window.id != self.root.id:
+            if window.id == self.desktop_window.id:
+                return True
+            try:
+                window = window.query_tree().parent
+            except xerror.XError:
+                return False
+        return False
 
     def close(self):
         """Ends every process of the prefix: the eyes, the programs, then
