@@ -57,29 +57,27 @@ GnomeSession::GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::
     gnome::ExtensionClient& shell = *client_;
     window.WatchWith(watch_);
     window.CentreOn(PrimaryArea(shell), x11 ? FrameOf(window, *x11) : FrameExtents{});
+    recentre_ = shell.Start(*this);
+    // Not there at start: the session's own message has told it.
+    if (!recentre_) TellOnBoxes(GONE_TOOLTIP);
+}
+
+void GnomeSession::OnTrouble(const std::string& line) noexcept { std::fprintf(stderr, "quellin: %s\n", line.c_str()); }
+
+void GnomeSession::OnConnected() noexcept {
     // Centred again on the monitor the extension names when it answers at
     // start; later (enabled meanwhile, or back) the window stays where the
     // user may have put it.
-    shell.OnConnected([this, &shell] {
-        if (recentre_) window.CentreOn(PrimaryArea(shell), window.Frame());
-        recentre_ = false;
-        // Back: the tooltips say again only what the grabs said.
-        Refuse(Refused());
-    });
+    if (recentre_) window.CentreOn(PrimaryArea(*client_), window.Frame());
+    recentre_ = false;
+    // Back: the tooltips say again only what the grabs said.
+    Refuse(Refused());
+}
+
+void GnomeSession::OnGone(bool locked) noexcept {
+    TellOnBoxes(GONE_TOOLTIP);
     // A screen lock takes it away until the unlock, every time: no news.
-    shell.OnGone([this](bool locked) {
-        TellOnBoxes(GONE_TOOLTIP);
-        if (!locked) TellGone();
-    });
-    const bool there =
-        shell.Start([this](Direction d) { window.OnHotkey(d); },
-                    // The Edge's own sample, as an X11 barrier hit's: no second look at the pointer.
-                    [this, &shell](Point at) { WrapAt(at, shell, window); },
-                    [this](const std::vector<const Hotkey*>& refused) { Refuse(refused); },
-                    [](const std::string& line) { std::fprintf(stderr, "quellin: %s\n", line.c_str()); });
-    recentre_ = there;
-    // Not there at start: the session's own message has told it.
-    if (!there) TellOnBoxes(GONE_TOOLTIP);
+    if (!locked) TellGone();
 }
 
 namespace {

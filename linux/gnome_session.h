@@ -14,7 +14,7 @@
 
 namespace quellin::qt {
 
-class GnomeSession final : public Session {
+class GnomeSession final : public Session, gnome::ExtensionEvents {
 public:
     // Takes the program's bus name and starts the client; null when another
     // Quellin holds the name, said on stderr. x11 (XWayland), when there, is
@@ -27,6 +27,16 @@ public:
     GnomeSession(std::unique_ptr<gnome::ExtensionClient> client, x11::X11Platform* x11);
 
 private:
+    void OnHotkey(Direction direction) noexcept override { window.OnHotkey(direction); }
+    void OnHotkeysHeld(const std::vector<const Hotkey*>& held, const std::vector<std::string>&) noexcept override {
+        Refuse(held);
+    }
+    // The Edge's own sample, as an X11 barrier hit's: no second look at the pointer.
+    void OnEdge(Point at) noexcept override { WrapAt(at, *client_, window); }
+    void OnTrouble(const std::string& line) noexcept override;
+    void OnConnected() noexcept override;
+    void OnGone(bool locked) noexcept override;
+
     std::unique_ptr<gnome::ExtensionClient> client_;
     CompositorEdgeWatch<gnome::ExtensionClient> watch_;
     bool recentre_ = false;

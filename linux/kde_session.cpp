@@ -17,25 +17,20 @@ std::unique_ptr<KdeSession> KdeSession::Start(x11::X11Platform* x11) {
 
 KdeSession::KdeSession(std::unique_ptr<kde::KWinClient> client, x11::X11Platform* x11)
     : client_(std::move(client)), watch_(*client_) {
-    kde::KWinClient& kwin = *client_;
     window.WatchWith(watch_);
     // KWin gives XWayland its primary output as RandR's primary, in the
     // logical pixels that the X clients see at any scale.
     window.CentreOn(DevicePixels(*QGuiApplication::primaryScreen()), x11 ? FrameOf(window, *x11) : FrameExtents{});
-    kwin.Start([this](Direction d) { window.OnHotkey(d); },
-               // The report's own sample: no second look at the pointer.
-               [this, &kwin](Point at) { WrapAt(at, kwin, window); },
-               [this](const std::vector<const Hotkey*>& refused, const std::vector<std::string>& holders) {
-                   Refuse(refused, holders);
-               },
-               // Told as a refused hotkey is: stderr, one notification, and
-               // the window's tooltip (the boxes' own name their hotkeys).
-               [this](const std::string& line) {
-                   std::fprintf(stderr, "quellin: %s\n", line.c_str());
-                   const QString text = QString::fromStdString(line);
-                   window.setToolTip(text);
-                   QTimer::singleShot(0, [text] { Notify("Quellin cannot wrap the pointer", text); });
-               });
+    client_->Start(*this);
+}
+
+void KdeSession::OnTrouble(const std::string& line) noexcept {
+    // Told as a refused hotkey is: stderr, one notification, and the
+    // window's tooltip (the boxes' own name their hotkeys).
+    std::fprintf(stderr, "quellin: %s\n", line.c_str());
+    const QString text = QString::fromStdString(line);
+    window.setToolTip(text);
+    QTimer::singleShot(0, [text] { Notify("Quellin cannot wrap the pointer", text); });
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "linux/bus_session.h"
 #include "linux/desktops.h"
@@ -14,7 +16,7 @@
 
 namespace quellin::qt {
 
-class KdeSession final : public Session {
+class KdeSession final : public Session, DesktopEvents {
 public:
     // Takes the program's bus name and starts the client; null when another
     // Quellin holds the name, said on stderr. x11 (XWayland) is asked for
@@ -24,6 +26,15 @@ public:
     KdeSession(std::unique_ptr<kde::KWinClient> client, x11::X11Platform* x11);
 
 private:
+    void OnHotkey(Direction direction) noexcept override { window.OnHotkey(direction); }
+    void OnHotkeysHeld(const std::vector<const Hotkey*>& held,
+                       const std::vector<std::string>& holders) noexcept override {
+        Refuse(held, holders);
+    }
+    // The report's own sample: no second look at the pointer.
+    void OnEdge(Point at) noexcept override { WrapAt(at, *client_, window); }
+    void OnTrouble(const std::string& line) noexcept override;
+
     std::unique_ptr<kde::KWinClient> client_;
     CompositorEdgeWatch<kde::KWinClient> watch_;
 };

@@ -74,8 +74,11 @@ int main(int argc, char** argv) {
     qt::NeverRestart();
     endOnSignals.Watch();
 
-    const std::unique_ptr<qt::Session> session = qt::StartSession(x11, wayland);
+    const std::unique_ptr<qt::Session> session = qt::StartSession(*x11, wayland);
     if (!session) return 1;
+    // On XWayland the connection served the window's frame; nobody would
+    // read its events.
+    if (wayland) x11.reset();
     session->Show();
     return app.exec();
 }

@@ -77,17 +77,11 @@ FrameExtents FrameOf(rg_wdzhchk& window, x11::X11Platform& x11) {
     return x11.RequestFrameExtents(window.winId(), native ? native->display() : nullptr);
 }
 
-std::unique_ptr<Session> StartSession(std::unique_ptr<x11::X11Platform>& x11, bool wayland) {
+std::unique_ptr<Session> StartSession(x11::X11Platform& x11, bool wayland) {
     // Any X session is X11's, Plasma's and GNOME's on Xorg too.
-    if (!wayland) return std::make_unique<X11Session>(*x11);
-    for (const WaylandDesktop* desktop : WaylandDesktops()) {
-        if (!desktop->recognise()) continue;
-        auto session = desktop->start(x11.get());
-        // On XWayland, the connection served the window's frame; nobody
-        // would read its events.
-        x11.reset();
-        return session;
-    }
+    if (!wayland) return std::make_unique<X11Session>(x11);
+    for (const WaylandDesktop* desktop : WaylandDesktops())
+        if (desktop->recognise()) return desktop->start(&x11);
     std::fprintf(stderr, "quellin: %s\n", NoDesktopMessage().c_str());
     return nullptr;
 }

@@ -1,9 +1,10 @@
 // The program on a desktop: the window, fed by the platform of the desktop it
-// runs on (X11: x11_session.h; GNOME on Wayland: gnome_session.h; KDE Plasma
-// on Wayland: kde_session.h), chosen in
-// one place from the session's facts (StartSession). What every desktop's
-// session does alike lives here: the word for hotkeys another program holds,
-// and what the user is told when the window appears.
+// runs on (X11: x11_session.h; under Wayland, a row of the desktops' table,
+// desktops.h, each with its session file), chosen in one place from the
+// session's facts (StartSession); each platform tells its session through
+// one listener (platform/desktop_events.h). What every desktop's session
+// does alike lives here: the word for hotkeys another program holds, and
+// what the user is told when the window appears.
 #pragma once
 
 #include <QStringList>
@@ -51,11 +52,11 @@ private:
     bool retell_ = false;
 };
 
-// The session the desktop calls for, with x11 open on its display (XWayland
-// under Wayland, where it is wanted only for the window's frame and then
-// closed; otherwise it must outlive the session); null when there is none to
-// run here, said on stderr. Needs the QApplication.
-std::unique_ptr<Session> StartSession(std::unique_ptr<x11::X11Platform>& x11, bool wayland);
+// The session the desktop calls for, with x11 open on its display; null
+// when there is none to run here, said on stderr. Under Wayland x11 is
+// XWayland's, wanted only for the window's frame while the session starts;
+// otherwise it must outlive the session. Needs the QApplication.
+std::unique_ptr<Session> StartSession(x11::X11Platform& x11, bool wayland);
 
 // The frame, as the Windows program centres it, when the window manager
 // tells it before the window is mapped; else none, and the client area is

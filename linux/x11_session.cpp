@@ -7,6 +7,7 @@
 #include <QDBusMetaType>
 #include <QVariantMap>
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include "linux/notice.h"
@@ -82,6 +83,8 @@ X11Session::X11Session(x11::X11Platform& x11)
 }
 
 X11Session::~X11Session() { x11_.SetListener(nullptr); }
+
+void X11Session::OnTrouble(const std::string& line) noexcept { std::fprintf(stderr, "quellin: %s\n", line.c_str()); }
 
 void X11Session::ListenForShortcutChanges() {
     const QString address = SessionBusAddress();

@@ -26,8 +26,12 @@ public:
 
 private:
     void OnHotkey(Direction direction) noexcept override { window.OnHotkey(direction); }
-    void OnHotkeysRefused(const std::vector<const Hotkey*>& refused) noexcept override { Tell(refused); }
-    void OnEdgePush(Point at) noexcept override { watch.OnEdgePush(at); }
+    // Refused at a keymap change: the server does not name holders.
+    void OnHotkeysHeld(const std::vector<const Hotkey*>& held, const std::vector<std::string>&) noexcept override {
+        Tell(held);
+    }
+    void OnEdge(Point at) noexcept override { watch.OnEdgePush(at); }
+    void OnTrouble(const std::string& line) noexcept override;
     void OnDeviceMotion() noexcept override { watch.OnDeviceMotion(); }
     // The server tells no client that another has let a key go. A user who
     // has freed one turns to the window, or clicks a box, to try it.

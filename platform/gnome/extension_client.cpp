@@ -100,13 +100,8 @@ SessionFacts ExtensionClient::ReadSessionFacts() {
 ExtensionClient::ExtensionClient(QDBusConnection bus)
     : bus_(bus), watcher_(SHELL_SERVICE, bus, QDBusServiceWatcher::WatchForOwnerChange) {}
 
-bool ExtensionClient::Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
-                            std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
-                            std::function<void(const std::string&)> onNotice) {
-    onHotkey_ = std::move(onHotkey);
-    onEdge_ = std::move(onEdge);
-    onUnavailable_ = std::move(onUnavailable);
-    onNotice_ = std::move(onNotice);
+bool ExtensionClient::Start(ExtensionEvents& events) {
+    events_ = &events;
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Edge", this, SLOT(OnEdge(QDBusMessage)));
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Hotkey", this, SLOT(OnHotkey(QDBusMessage)));
     bus_.connect(SHELL_SERVICE, SHELL_PATH, SHELL_INTERFACE, "Locked", this, SLOT(OnLocked(QDBusMessage)));
@@ -139,7 +134,7 @@ void ExtensionClient::Connect() {
     const QString owner = names->serviceOwner(SHELL_SERVICE);
     if (owner.isEmpty() || owner != names->serviceOwner("org.gnome.Shell").value()) {
         if (!owner.isEmpty())
-            onNotice_(std::string("the bus name ") + SHELL_SERVICE +
+            events_->OnTrouble(std::string("the bus name ") + SHELL_SERVICE +
                       " is held by a program that is not GNOME Shell; waiting for the extension");
         return;
     }
@@ -150,15 +145,15 @@ void ExtensionClient::Connect() {
         w->deleteLater();
         if (generation != generation_) return;
         if (w->isError() || !ReadMonitors(w->reply())) {
-            onNotice_("the GNOME Shell extension did not tell the monitors (" + w->error().message().toStdString() +
+            events_->OnTrouble("the GNOME Shell extension did not tell the monitors (" + w->error().message().toStdString() +
                       "); the edges and hotkeys wait for it to be enabled again");
             return;
         }
         connected_ = true;
         if (watching_) Send("Watch", {true});
-        if (announce_) onNotice_("the GNOME Shell extension is there: the edges and hotkeys work");
+        if (announce_) events_->OnTrouble("the GNOME Shell extension is there: the edges and hotkeys work");
         announce_ = false;
-        if (onConnected_) onConnected_();
+        events_->OnConnected();
     });
 
     QStringList accelerators;
@@ -171,7 +166,7 @@ void ExtensionClient::Connect() {
         if (generation != generation_ || !connected_) return;
         const QDBusMessage reply = w->reply();
         if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != Signature("GrabHotkeys")) {
-            onNotice_("the GNOME Shell extension could not take the hotkeys (" + reply.errorMessage().toStdString() +
+            events_->OnTrouble("the GNOME Shell extension could not take the hotkeys (" + reply.errorMessage().toStdString() +
                       "); the boxes still work");
             return;
         }
@@ -179,7 +174,7 @@ void ExtensionClient::Connect() {
         std::vector<const Hotkey*> unavailable;
         for (qsizetype i = 0; i < qsizetype(std::size(WRAP_HOTKEYS)); i++)
             if (i >= held.size() || !held.at(i)) unavailable.push_back(&WRAP_HOTKEYS[i]);
-        onUnavailable_(unavailable);
+        events_->OnHotkeysHeld(unavailable, {});
     });
 }
 
@@ -205,13 +200,13 @@ void ExtensionClient::OnShellGone() {
     connected_ = false;
     const bool locked = std::exchange(locked_, false);
     if (locked)
-        onNotice_(
+        events_->OnTrouble(
             "the GNOME Shell extension has gone while the screen is locked; the edges and hotkeys work again "
             "once it is unlocked");
     else
-        onNotice_(std::string("the GNOME Shell extension has gone (disabled, or the screen locked); the edges and ") +
+        events_->OnTrouble(std::string("the GNOME Shell extension has gone (disabled, or the screen locked); the edges and ") +
                   "hotkeys work again once it is back (gnome-extensions enable " + EXTENSION_UUID + ")");
-    if (onGone_) onGone_(locked);
+    events_->OnGone(locked);
 }
 
 void ExtensionClient::OnLocked(const QDBusMessage& message) {
@@ -224,13 +219,13 @@ void ExtensionClient::OnEdge(const QDBusMessage& message) {
     if (!connected_ || !watching_ || message.signature() != Signature("Edge")) return;
     const QList<QVariant> arguments = message.arguments();
     Point at;
-    if (OnPrimary({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_, at)) onEdge_(at);
+    if (OnPrimary({arguments.at(0).toInt(), arguments.at(1).toInt()}, primary_, at)) events_->OnEdge(at);
 }
 
 void ExtensionClient::OnHotkey(const QDBusMessage& message) {
     if (!connected_ || message.signature() != Signature("Hotkey")) return;
     const unsigned index = message.arguments().at(0).toUInt();
-    if (index < std::size(WRAP_HOTKEYS)) onHotkey_(WRAP_HOTKEYS[index].direction);
+    if (index < std::size(WRAP_HOTKEYS)) events_->OnHotkey(WRAP_HOTKEYS[index].direction);
 }
 
 void ExtensionClient::OnMonitorsChanged(const QDBusMessage& message) {

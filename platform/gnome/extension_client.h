@@ -11,14 +11,27 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/desktop_events.h"
 #include "platform/gnome/gnome_logic.h"
 #include "platform/platform.h"
 
 namespace quellin::gnome {
+
+// What the client tells beyond every desktop's events.
+class ExtensionEvents : public DesktopEvents {
+public:
+    // The extension has answered, as Connected becomes true.
+    virtual void OnConnected() noexcept = 0;
+    // The extension that had answered went (disabled, the screen locked).
+    // locked: it went for a screen lock, and is back at the unlock.
+    virtual void OnGone(bool locked) noexcept = 0;
+
+protected:
+    ~ExtensionEvents() = default;
+};
 
 class ExtensionClient final : public QObject, public Desktop {
     Q_OBJECT
@@ -31,22 +44,15 @@ public:
     explicit ExtensionClient(QDBusConnection bus);
 
     // Ctrl with each hotkey's function key, grabbed whenever the extension is
-    // there; a press is reported by its direction, and the hotkeys the shell
-    // refuses (another program holds them) each time the extension has
-    // answered the grab. Each Edge on the primary calls onEdge with its
-    // position (the primary's coordinates). Lines for the user (the extension gone or back)
-    // go to onNotice. Whether the extension is there now.
-    bool Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
-               std::function<void(const std::vector<const Hotkey*>&)> onUnavailable,
-               std::function<void(const std::string&)> onNotice);
+    // there; a press is told by its direction, and the hotkeys the shell
+    // refuses (another program holds them, unnamed) each time the extension
+    // has answered the grab. Each Edge on the primary is told with its
+    // position (the primary's coordinates); lines for the user (the
+    // extension gone or back) as trouble. Whether the extension is there now.
+    bool Start(ExtensionEvents& events);
 
     // The extension has answered: its monitors are known and it watches as asked.
     bool Connected() const noexcept { return connected_; }
-    // Called whenever the extension has answered, as Connected becomes true.
-    void OnConnected(std::function<void()> onConnected) { onConnected_ = std::move(onConnected); }
-    // Called when the extension that had answered goes (disabled, the screen locked).
-    // locked: it went for a screen lock, and is back at the unlock.
-    void OnGone(std::function<void(bool locked)> onGone) { onGone_ = std::move(onGone); }
     const Rect& Primary() const noexcept { return primary_; }
 
     // None: the pointer is known only from an Edge, which brings it.
@@ -79,17 +85,12 @@ private:
     QDBusServiceWatcher watcher_;
     bool connected_ = false;
     unsigned generation_ = 0;  // of the extension's appearances
-    std::function<void()> onConnected_;
     bool locked_ = false;  // the extension said it goes for a screen lock
-    std::function<void(bool)> onGone_;
     bool announce_ = false;  // that the extension is back, once it answers
     bool watching_ = false;
     std::vector<Rect> monitors_;
     Rect primary_;
-    std::function<void(Direction)> onHotkey_;
-    std::function<void(Point)> onEdge_;
-    std::function<void(const std::vector<const Hotkey*>&)> onUnavailable_;
-    std::function<void(const std::string&)> onNotice_;
+    ExtensionEvents* events_ = nullptr;
 };
 
 }  // namespace quellin::gnome

@@ -110,7 +110,8 @@ KWinClient::KWinClient(QDBusConnection bus)
 }
 
 KWinClient::~KWinClient() {
-    onTrouble_ = nullptr;
+    // Nothing is told while the session that listens goes.
+    events_ = nullptr;
     UnloadScript(true);
     // Forgotten, not merely inactive: the program keeps no settings, and the
     // keys are KWin's again for as long as it is not running.
@@ -118,14 +119,8 @@ KWinClient::~KWinClient() {
     if (scriptWritten_) ::unlink(scriptPath_.c_str());
 }
 
-void KWinClient::Start(
-    std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
-    std::function<void(const std::vector<const Hotkey*>&, const std::vector<std::string>&)> onRefused,
-    std::function<void(const std::string&)> onTrouble) {
-    onHotkey_ = std::move(onHotkey);
-    onEdge_ = std::move(onEdge);
-    onRefused_ = std::move(onRefused);
-    onTrouble_ = std::move(onTrouble);
+void KWinClient::Start(DesktopEvents& events) {
+    events_ = &events;
     bus_.registerObject(PROGRAM_PATH, this, QDBusConnection::ExportScriptableSlots);
     // A script that a killed copy left: gone before anything else.
     UnloadScript(false);
@@ -137,7 +132,7 @@ void KWinClient::Trouble(const std::string& line) {
     // Each once a run: a switch that fails again says nothing new.
     if (std::find(told_.begin(), told_.end(), line) != told_.end()) return;
     told_.push_back(line);
-    if (onTrouble_) onTrouble_(line);
+    if (events_) events_->OnTrouble(line);
 }
 
 void KWinClient::RemoveDeadCopiesFiles() {
@@ -163,7 +158,7 @@ void KWinClient::RegisterHotkeys() {
         QAction& action = actions_[hotkey.direction == Direction::Horizontal ? 0 : 1];
         const Direction direction = hotkey.direction;
         connect(&action, &QAction::triggered, this, [this, direction] {
-            if (onHotkey_) onHotkey_(direction);
+            if (events_) events_->OnHotkey(direction);
         });
         // No autoloading: the keys are always Ctrl+F1/F2 at start, never what
         // an earlier run was given. KWin grants only keys no other component holds.
@@ -202,7 +197,7 @@ void KWinClient::TellRefused() {
         refused.push_back(&hotkey);
         holders.push_back(holder);
     }
-    if (onRefused_) onRefused_(refused, holders);
+    if (events_) events_->OnHotkeysHeld(refused, holders);
 }
 
 void KWinClient::WatchEdges(bool on) noexcept {
@@ -323,7 +318,7 @@ void KWinClient::Edge(const QString& secret, const QString& point, const QString
     if (!FreshReport(sentMs.toStdString(), QDateTime::currentMSecsSinceEpoch())) return;
     Point onPrimary;
     if (!OnPrimary(at, primary_, onPrimary)) return;
-    if (onEdge_) onEdge_(onPrimary);
+    if (events_) events_->OnEdge(onPrimary);
 }
 
 void KWinClient::Outputs(const QString& secret, const QString& layout) {

@@ -17,10 +17,10 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <QTimer>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/desktop_events.h"
 #include "platform/kde/eis_pointer.h"
 #include "platform/platform.h"
 #include "product/product.h"
@@ -40,15 +40,13 @@ public:
     ~KWinClient() override;
 
     // Removes the script and the script files that killed copies left,
-    // registers the hotkeys (a press is reported by its direction; the
-    // hotkeys KWin gives another component go to onRefused, with the
-    // holder's name, at start and whenever that changes) and serves the
-    // script's reports (each edge pixel goes to onEdge, in the primary's
-    // pixels). What stops the edges from wrapping, where the client cannot
-    // mend it, goes to onTrouble, once each time.
-    void Start(std::function<void(Direction)> onHotkey, std::function<void(Point)> onEdge,
-               std::function<void(const std::vector<const Hotkey*>&, const std::vector<std::string>&)> onRefused,
-               std::function<void(const std::string&)> onTrouble);
+    // registers the hotkeys (a press is told by its direction; the hotkeys
+    // KWin gives another component are told held, with the holder's name,
+    // at start and whenever that changes) and serves the script's reports
+    // (each edge pixel is told as an edge, in the primary's pixels). What
+    // stops the edges from wrapping, where the client cannot mend it, is
+    // told as trouble, once each time.
+    void Start(DesktopEvents& events);
 
     // While on, the script reports and the pointer is ours to move.
     void WatchEdges(bool on) noexcept;
@@ -98,10 +96,7 @@ private:
     Rect primary_;
     QAction actions_[2];
     bool givingBack_ = false;  // a key granted that another component holds goes back
-    std::function<void(Direction)> onHotkey_;
-    std::function<void(Point)> onEdge_;
-    std::function<void(const std::vector<const Hotkey*>&, const std::vector<std::string>&)> onRefused_;
-    std::function<void(const std::string&)> onTrouble_;
+    DesktopEvents* events_ = nullptr;
 };
 
 }  // namespace quellin::kde

@@ -110,7 +110,7 @@ std::vector<const Hotkey*> X11Platform::GrabHotkeys() {
 
 void X11Platform::Regrab() {
     const std::vector<const Hotkey*> before = unavailable_;
-    if (GrabHotkeys() != before && listener_) listener_->OnHotkeysRefused(unavailable_);
+    if (GrabHotkeys() != before && listener_) listener_->OnHotkeysHeld(unavailable_, {});
 }
 
 void X11Platform::FollowKeymap() {

@@ -68,7 +68,7 @@ void X11Platform::HandleInputEvent(void* data) noexcept {
         const bool ours = std::find(placed_.begin(), placed_.end(), hit.barrier) != placed_.end();
         const Point root{static_cast<int>(hit.root_x), static_cast<int>(hit.root_y)};
         XFreeEventData(display_, &cookie);
-        if (ours && listener_) listener_->OnEdgePush(ToMonitor(root, monitor_));
+        if (ours && listener_) listener_->OnEdge(ToMonitor(root, monitor_));
         return;
     }
     const bool motion = cookie.evtype == XI_RawMotion && watchMotion_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/desktop_events.h"
 #include "platform/placement.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_logic.h"
@@ -21,16 +22,13 @@ namespace quellin::x11 {
 
 // Told what arrives on the connection, in the order it arrives. Every
 // event reaches it through Pump, and nothing else of the platform calls it.
-class X11Events {
+// A hotkey's press; the hotkeys not held, after a keymap change, without
+// their holders (the server does not name them); an edge: a device pushed
+// the pointer against an edge barrier, and it stands where the server
+// reported. The platform has no trouble to tell: without the server the
+// program ends (ConnectionLost).
+class X11Events : public DesktopEvents {
 public:
-    // A press of a grabbed hotkey.
-    virtual void OnHotkey(Direction direction) noexcept = 0;
-    // The hotkeys that are not held changed (after a keymap change); the
-    // hotkeys now refused.
-    virtual void OnHotkeysRefused(const std::vector<const Hotkey*>& refused) noexcept = 0;
-    // A device pushed the pointer against an edge barrier; it stands at that
-    // position (the primary monitor's coordinates), which the server reported.
-    virtual void OnEdgePush(Point at) noexcept = 0;
     // A device moved the pointer. (A warp by some program is no device motion.)
     virtual void OnDeviceMotion() noexcept = 0;
     // The window given to WatchFocus has received the keyboard focus.
