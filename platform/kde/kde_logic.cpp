@@ -20,6 +20,8 @@ std::string ScriptFor(std::string_view scriptTemplate, std::string_view uniqueNa
     std::string out(scriptTemplate);
     ReplaceOnce(out, "@SERVICE@", uniqueName);
     ReplaceOnce(out, "@SECRET@", secret);
+    ReplaceOnce(out, "@PATH@", PROGRAM_PATH);
+    ReplaceOnce(out, "@INTERFACE@", PROGRAM_INTERFACE);
     return out;
 }
 

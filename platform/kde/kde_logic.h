@@ -31,9 +31,10 @@ inline constexpr char PROGRAM_INTERFACE[] = "io.github.quellin.KWin";
 inline constexpr char SHORTCUT_COMPONENT[] = "quellin";
 
 // The script's text for the program of that unique bus name: its reports
-// go to that copy alone, which no later copy shares, and carry the secret
-// that copy made, which no other script in KWin knows (any client may load
-// one, and its calls come from KWin too).
+// go to that copy alone, which no later copy shares, at the path and
+// interface above, and carry the secret that copy made, which no other
+// script in KWin knows (any client may load one, and its calls come from
+// KWin too).
 std::string ScriptFor(std::string_view scriptTemplate, std::string_view uniqueName, std::string_view secret);
 
 // An edge report sent at sentMs (the script's clock, milliseconds since

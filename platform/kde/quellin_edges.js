@@ -10,8 +10,8 @@
 // report once one is answered.
 const SERVICE = "@SERVICE@"; // the unique bus name of the program that loaded it
 const SECRET = "@SECRET@";
-const PATH = "/io/github/quellin/KWin";
-const INTERFACE = "io.github.quellin.KWin";
+const PATH = "@PATH@"; // where the program serves the reports
+const INTERFACE = "@INTERFACE@";
 const SILENCE_MS = 1000;
 const LONGEST_WAIT_MS = 60000;
 

@@ -11,10 +11,13 @@
 namespace quellin::kde {
 namespace {
 
-TEST(ScriptFor, NamesThatCopyAndItsSecret) {
-    const std::string text =
-        ScriptFor("const SERVICE = \"@SERVICE@\"; const SECRET = \"@SECRET@\"; // @SERVICE@ @SECRET@", ":1.42", "ab.3");
-    EXPECT_EQ(text, "const SERVICE = \":1.42\"; const SECRET = \"ab.3\"; // @SERVICE@ @SECRET@");
+TEST(ScriptFor, NamesThatCopyItsSecretAndWhereItServes) {
+    const std::string text = ScriptFor(
+        "const SERVICE = \"@SERVICE@\"; const SECRET = \"@SECRET@\"; const PATH = \"@PATH@\"; "
+        "const INTERFACE = \"@INTERFACE@\"; // @SERVICE@ @SECRET@",
+        ":1.42", "ab.3");
+    EXPECT_EQ(text, std::string("const SERVICE = \":1.42\"; const SECRET = \"ab.3\"; const PATH = \"") + PROGRAM_PATH +
+                        "\"; const INTERFACE = \"" + PROGRAM_INTERFACE + "\"; // @SERVICE@ @SECRET@");
     EXPECT_EQ(ScriptFor("no mark", ":1.42", "ab.3"), "no mark");
 }
 
