@@ -13,11 +13,18 @@
 #include "linux/lifetime.h"
 #include "linux/notice.h"
 #include "linux/session.h"
+#ifdef QUELLIN_WLR
+#include "linux/wlr_session.h"
+#endif
 #include "platform/x11/x11_platform.h"
 
 namespace {
 
+#ifdef QUELLIN_WLR
+constexpr char USAGE[] = "usage: quellin [--help | --version | --toggle left-right | --toggle up-down]\n";
+#else
 constexpr char USAGE[] = "usage: quellin [--help | --version]\n";
+#endif
 constexpr char HELP[] =
     "Lets the mouse pointer pass through the edges of the primary monitor. With\n"
     "left-right wrapping on, a pointer pushed against the left edge reappears just\n"
@@ -46,6 +53,10 @@ int main(int argc, char** argv) {
             std::fputs(HELP_END, stdout);
             return 0;
         }
+#ifdef QUELLIN_WLR
+        // What a wlroots compositor's binding runs: the running copy toggles.
+        if (argc == 3 && !std::strcmp(argv[1], "--toggle")) return qt::ToggleRunningCopy(argv[0], argv[2]);
+#endif
         std::fputs(USAGE, stderr);
         return 2;
     }

@@ -1,0 +1,143 @@
+#include "linux/wlr_session.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "linux/bus_session.h"
+#include "linux/notice.h"
+
+namespace quellin::qt {
+
+namespace {
+
+constexpr char TOGGLE_XML[] =
+    "<interface name=\"io.github.quellin.Quellin\">\n"
+    "  <method name=\"Toggle\"><arg name=\"direction\" type=\"s\" direction=\"in\"/></method>\n"
+    "</interface>\n";
+
+// The screen of Qt's (XWayland's) at the primary output's place, else Qt's
+// primary: XWayland names no primary under wlroots.
+const QScreen& ScreenOf(const Rect& primary) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        if (g.x() == primary.x && g.y() == primary.y) return *screen;
+    }
+    return *QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+std::unique_ptr<WlrSession> WlrSession::Start(x11::X11Platform* x11) {
+    auto client = std::make_unique<wlr::WlrClient>();
+    if (!client->Connect()) return nullptr;
+    if (!ClaimProgramName(QDBusConnection::sessionBus(), "")) return nullptr;
+    return std::make_unique<WlrSession>(std::move(client), x11);
+}
+
+WlrSession::WlrSession(std::unique_ptr<wlr::WlrClient> client, x11::X11Platform* x11)
+    : client_(std::move(client)), watch_(*this), toggle_(window) {
+    wlr::WlrClient& wlr = *client_;
+    window.WatchWith(watch_);
+    window.CentreOn(DevicePixels(ScreenOf(wlr.Primary())), x11 ? FrameOf(window, *x11) : FrameExtents{});
+    wlr.Start(
+        // The strip's own point: no second look at the pointer.
+        [this, &wlr](Point at) { WrapAt(at, wlr, window); },
+        [this](const std::string& line) {
+            std::fprintf(stderr, "quellin: %s\n", line.c_str());
+            const QString text = QString::fromStdString(line);
+            TellOnBoxes(text);
+            QTimer::singleShot(0, [text] { Notify("Quellin cannot wrap the pointer", text); });
+        });
+    QDBusConnection::sessionBus().registerVirtualObject(TOGGLE_PATH, &toggle_);
+    TellBindings();
+}
+
+WlrSession::~WlrSession() { QDBusConnection::sessionBus().unregisterObject(TOGGLE_PATH); }
+
+void WlrSession::Watch::Start(int) noexcept {
+    session_.client_->WatchEdges(session_.window.IsOn(Direction::Horizontal),
+                                 session_.window.IsOn(Direction::Vertical));
+}
+
+void WlrSession::Watch::Stop() noexcept { session_.client_->WatchEdges(false, false); }
+
+void WlrSession::TellBindings() {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const wlr::Compositor compositor =
+        wlr::CompositorOf(desktop ? desktop : "", std::getenv("SWAYSOCK"), std::getenv("LABWC_PID"));
+    QStringList lines;
+    for (const Hotkey& hotkey : WRAP_HOTKEYS) {
+        const std::string line = wlr::BindingLine(compositor, hotkey);
+        std::fprintf(stderr, "quellin: %s\n", line.c_str());
+        window.Box(hotkey.direction).setToolTip(QString::fromStdString(line));
+        lines << QString::fromStdString(line);
+    }
+    // Once the loop runs, so that the window never waits for the bus.
+    QTimer::singleShot(0, [lines] { Notify("Ctrl+F1, Ctrl+F2 need the compositor's bindings", lines.join("\n")); });
+}
+
+QString WlrSession::ToggleService::introspect(const QString&) const { return TOGGLE_XML; }
+
+bool WlrSession::ToggleService::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != TOGGLE_INTERFACE) return false;
+    Direction direction{};
+    const QList<QVariant> arguments = message.arguments();
+    // One string of the two names; the bus checks the signature's form only.
+    if (message.member() != "Toggle" || message.signature() != "s" || arguments.size() != 1 ||
+        !wlr::DirectionNamed(arguments[0].toString().toStdString(), direction)) {
+        connection.send(
+            message.createErrorReply(QDBusError::InvalidArgs, "Toggle takes \"left-right\" or \"up-down\""));
+        return true;
+    }
+    window_.OnHotkey(direction);
+    connection.send(message.createReply());
+    return true;
+}
+
+int ToggleRunningCopy(char* program, const char* direction) {
+    Direction named{};
+    if (!wlr::DirectionNamed(direction, named)) {
+        std::fputs("usage: quellin --toggle left-right | up-down\n", stderr);
+        return 2;
+    }
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    QCoreApplication core(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fputs("quellin: no session bus: no Quellin to toggle\n", stderr);
+        return 1;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(PROGRAM_SERVICE, TOGGLE_PATH, TOGGLE_INTERFACE, "Toggle");
+    call << QString::fromLatin1(direction);
+    // Never starts one: a binding pressed with no copy running does nothing.
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        std::fprintf(stderr, "quellin: no running Quellin toggled %s (%s)\n", direction,
+                     reply.errorMessage().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+std::unique_ptr<Session> StartOnWlr(x11::X11Platform* x11) { return WlrSession::Start(x11); }
+std::string WlrLacks() { return {}; }
+
+}  // namespace
+
+const WaylandDesktop WLR_DESKTOP{
+    "sway, labwc and other wlroots compositors",
+    "bind Ctrl+F1 and Ctrl+F2 to \"quellin --toggle left-right\" and \"quellin --toggle up-down\"", wlr::WlrCompositor,
+    StartOnWlr, WlrLacks};
+
+}  // namespace quellin::qt
