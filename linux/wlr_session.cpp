@@ -1,8 +1,14 @@
 #include "linux/wlr_session.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -30,6 +36,47 @@ const QScreen& ScreenOf(const Rect& primary) {
         if (g.x() == primary.x && g.y() == primary.y) return *screen;
     }
     return *QGuiApplication::primaryScreen();
+}
+
+// sway's configuration as it runs (its IPC's GET_CONFIG: any -c file,
+// without its includes), waiting a second at most; empty when it cannot say.
+std::string SwayConfig() {
+    const char* path = std::getenv("SWAYSOCK");
+    sockaddr_un address{};
+    if (!path || std::strlen(path) >= sizeof address.sun_path) return {};
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path);
+    const timeval second{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &second, sizeof second);
+    // "i3-ipc", the payload's length, the message type (9: GET_CONFIG).
+    char header[14] = {'i', '3', '-', 'i', 'p', 'c'};
+    const std::uint32_t length = 0, type = 9;
+    std::memcpy(header + 6, &length, 4);
+    std::memcpy(header + 10, &type, 4);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        write(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header)) {
+        char buffer[4096];
+        for (ssize_t n; reply.size() < (1u << 20) && (n = read(fd, buffer, sizeof buffer)) > 0;) {
+            reply.append(buffer, static_cast<std::size_t>(n));
+            std::uint32_t size = 0;
+            if (reply.size() >= 14) std::memcpy(&size, reply.data() + 6, 4);
+            if (reply.size() >= 14 && reply.size() >= 14 + std::size_t{size}) break;
+        }
+    }
+    close(fd);
+    return reply;
+}
+
+// labwc's rc.xml, where labwc reads it without -C.
+std::string LabwcConfig() {
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    QFile file((config.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(config)) + "/labwc/rc.xml");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(1 << 20).toStdString();
 }
 
 }  // namespace
@@ -72,15 +119,21 @@ void WlrSession::TellBindings() {
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
     const wlr::Compositor compositor =
         wlr::CompositorOf(desktop ? desktop : "", std::getenv("SWAYSOCK"), std::getenv("LABWC_PID"));
+    // A user who has added the lines is not told again.
+    const std::string config = compositor == wlr::Compositor::SWAY    ? SwayConfig()
+                               : compositor == wlr::Compositor::LABWC ? LabwcConfig()
+                                                                      : std::string();
     QStringList lines;
     for (const Hotkey& hotkey : WRAP_HOTKEYS) {
+        if (wlr::BindingPresent(config, hotkey)) continue;
         const std::string line = wlr::BindingLine(compositor, hotkey);
         std::fprintf(stderr, "quellin: %s\n", line.c_str());
         window.Box(hotkey.direction).setToolTip(QString::fromStdString(line));
         lines << QString::fromStdString(line);
     }
     // Once the loop runs, so that the window never waits for the bus.
-    QTimer::singleShot(0, [lines] { Notify("Ctrl+F1, Ctrl+F2 need the compositor's bindings", lines.join("\n")); });
+    if (!lines.isEmpty())
+        QTimer::singleShot(0, [lines] { Notify("Ctrl+F1, Ctrl+F2 need the compositor's bindings", lines.join("\n")); });
 }
 
 QString WlrSession::ToggleService::introspect(const QString&) const { return TOGGLE_XML; }

@@ -65,7 +65,9 @@ void OnMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::i
 // when the logical rectangle changed.
 void OnOutputDone(void*, wl_output*) {}
 void OnScale(void*, wl_output*, std::int32_t) {}
-const wl_output_listener OUTPUT{OnGeometry, OnMode, OnOutputDone, OnScale};
+void OnOutputName(void*, wl_output*, const char*) {}
+// Never sent at the version bound; the listener is of the header's newest.
+const wl_output_listener OUTPUT{OnGeometry, OnMode, OnOutputDone, OnScale, OnOutputName, OnOutputName};
 
 void OnCapabilities(void* data, wl_seat*, std::uint32_t caps) { static_cast<WlrClient*>(data)->Capabilities(caps); }
 void OnSeatName(void*, wl_seat*, const char*) {}
@@ -82,10 +84,11 @@ void OnFrame(void*, wl_pointer*) {}
 void OnAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void OnAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void OnAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-// wl_pointer 5: the program binds the seat at 5 at most, so no later event
-// comes.
-const wl_pointer_listener POINTER{OnEnter, OnLeave,      OnMotion,   OnButton,      OnAxis,
-                                  OnFrame, OnAxisSource, OnAxisStop, OnAxisDiscrete};
+// The program binds the seat at 5 at most: the last two are never sent.
+void OnAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void OnAxisRelative(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+const wl_pointer_listener POINTER{OnEnter,      OnLeave,    OnMotion,       OnButton,       OnAxis,        OnFrame,
+                                  OnAxisSource, OnAxisStop, OnAxisDiscrete, OnAxisValue120, OnAxisRelative};
 
 void OnConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
     auto* strip = static_cast<WlrClient::StripSurface*>(data);
@@ -238,8 +241,8 @@ void WlrClient::Global(wl_registry* registry, std::uint32_t name, const char* in
                                                       XDG_OUTPUT_VERSION);
         for (auto& output : outputs_) WatchOutput(*output);
     } else if (!std::strcmp(interface, wl_output_interface.name)) {
-        auto output = std::make_unique<Output>(
-            Output{this, name, Bind<wl_output>(registry, name, &wl_output_interface, version, OUTPUT_VERSION)});
+        auto output = std::make_unique<Output>(Output{
+            this, name, Bind<wl_output>(registry, name, &wl_output_interface, version, OUTPUT_VERSION), nullptr, {}});
         wl_output_add_listener(output->output, &OUTPUT, output.get());
         WatchOutput(*output);
         outputs_.push_back(std::move(output));

@@ -133,6 +133,19 @@ Compositor CompositorOf(std::string_view currentDesktop, bool swaySocket, bool l
     return Compositor::OTHER;
 }
 
+bool BindingPresent(std::string_view config, const Hotkey& hotkey) {
+    const std::string command = std::string("quellin --toggle ") + DirectionName(hotkey.direction);
+    for (auto at = config.find(command); at != std::string_view::npos; at = config.find(command, at + 1)) {
+        // Not a longer name's tail ("up-downs"); a backslash: the JSON of
+        // sway's reply.
+        const std::size_t end = at + command.size();
+        if (end == config.size() || config[end] == '"' || config[end] == '\'' || config[end] == ' ' ||
+            config[end] == '\n' || config[end] == '\t' || config[end] == '\\')
+            return true;
+    }
+    return false;
+}
+
 std::string BindingLine(Compositor compositor, const Hotkey& hotkey) {
     const std::string command = std::string("quellin --toggle ") + DirectionName(hotkey.direction);
     const std::string key = std::to_string(hotkey.functionKey);

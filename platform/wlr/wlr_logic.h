@@ -61,6 +61,10 @@ enum class Compositor { SWAY, LABWC, OTHER };
 // variables each sets for its clients (SWAYSOCK, LABWC_PID).
 Compositor CompositorOf(std::string_view currentDesktop, bool swaySocket, bool labwcPid) noexcept;
 
+// Whether a compositor's configuration text binds a key to the hotkey's
+// `quellin --toggle …` (by any path to the program).
+bool BindingPresent(std::string_view config, const Hotkey& hotkey);
+
 // What a user adds to that compositor's configuration so that the hotkey
 // runs `quellin --toggle …`, and where: the whole line for stderr, without
 // the program's name.

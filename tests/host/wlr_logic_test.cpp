@@ -154,5 +154,18 @@ TEST(BindingLine, TheCompositorsOwnLine) {
               std::string::npos);
 }
 
+TEST(BindingPresent, TheToggleOfThatDirectionByAnyPath) {
+    const Hotkey& lr = WRAP_HOTKEYS[0];
+    const Hotkey& ud = WRAP_HOTKEYS[1];
+    EXPECT_TRUE(BindingPresent("bindsym Ctrl+F1 exec quellin --toggle left-right\n", lr));
+    EXPECT_TRUE(BindingPresent("bindsym Ctrl+F1 exec /usr/bin/quellin --toggle left-right", lr));
+    EXPECT_TRUE(BindingPresent("<action name=\"Execute\" command=\"quellin --toggle up-down\"/>", ud));
+    EXPECT_FALSE(BindingPresent("bindsym Ctrl+F1 exec quellin --toggle left-right\n", ud));
+    EXPECT_FALSE(BindingPresent("exec quellin --toggle up-downs", ud));
+    EXPECT_FALSE(BindingPresent("", lr));
+    // sway's IPC answers with the text in JSON.
+    EXPECT_TRUE(BindingPresent("{\"config\": \"bindsym Ctrl+F1 exec quellin --toggle left-right\\n\"}", lr));
+}
+
 }  // namespace
 }  // namespace quellin::wlr
