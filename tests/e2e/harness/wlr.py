@@ -29,10 +29,12 @@ focus_follows_mouse no
 exec {announce}
 """
 SWAY_BINDING = "bindsym Ctrl+F{n} exec {program} --toggle {direction}"
+# labwc adds an output only as an action of a binding: Ctrl+Alt+F12's.
 LABWC_RC = """<?xml version="1.0"?>
 <labwc_config>
   <keyboard>
 {bindings}
+    <keybind key="C-A-F12"><action name="VirtualOutputAdd"/></keybind>
   </keyboard>
 </labwc_config>
 """
@@ -95,7 +97,29 @@ class Compositor:
         return None
 
     def client_env(self):
-        return {**self.env, "WAYLAND_DISPLAY": self.socket, "DISPLAY": self.display}
+        env = {**self.env, "WAYLAND_DISPLAY": self.socket, "DISPLAY": self.display}
+        if self.kind == "sway":
+            env["SWAYSOCK"] = self.swaysock()
+        return env
+
+    def swaysock(self):
+        names = [n for n in os.listdir(self.runtime_dir) if n.startswith("sway-ipc.")]
+        return os.path.join(self.runtime_dir, names[0]) if names else ""
+
+    def add_output(self):
+        """A second headless output; its name."""
+        before = set(self.output_names())
+        if self.kind == "sway":
+            subprocess.run(["swaymsg", "create_output"], env=self.client_env(), check=True, timeout=30,
+                           capture_output=True)
+        else:
+            subprocess.run(["wtype", "-M", "ctrl", "-M", "alt", "-k", "F12", "-m", "alt", "-m", "ctrl"],
+                           env=self.client_env(), check=True, timeout=30, capture_output=True)
+        added = wait_until(lambda: set(self.output_names()) - before, 10, f"{self.kind}'s new output")
+        return sorted(added)[0]
+
+    def output_names(self):
+        return [line.split()[0] for line in self.randr().splitlines() if line and not line[0].isspace()]
 
     def randr(self, *args):
         result = subprocess.run(["wlr-randr", *args], env=self.client_env(), capture_output=True, text=True,
@@ -180,11 +204,7 @@ class WlrDesktop(X11Desktop):
                 "DBUS_SESSION_BUS_ADDRESS": self.session_bus.address, "XDG_RUNTIME_DIR": self.runtime_dir,
                 "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": current, "HOME": self.compositor.home,
                 "XDG_CONFIG_HOME": os.path.join(self.compositor.home, ".config"),
-                **({"SWAYSOCK": self._swaysock()} if self.kind == "sway" else {})}
-
-    def _swaysock(self):
-        names = [n for n in os.listdir(self.runtime_dir) if n.startswith("sway-ipc.")]
-        return os.path.join(self.runtime_dir, names[0]) if names else ""
+                **({"SWAYSOCK": self.compositor.swaysock()} if self.kind == "sway" else {})}
 
     def close(self):
         self.probe.close()
