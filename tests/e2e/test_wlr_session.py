@@ -180,3 +180,20 @@ def test_a_killed_copys_strips_leave_the_compositor(make_wlr_desktop, quellin, k
         desktop.move(*start)
         desktop.nudge(*step)
         assert desktop.pointer() == expected, f"from {start} by {step}: a strip of the killed copy"
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_a_direction_switched_off_unmaps_its_strips(make_wlr_desktop, quellin, kind):
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop)
+    set_switches(desktop, program, True, True)
+    desktop.move(1, 300)
+    desktop.nudge(-1, 0)
+    wait_for_value(desktop.pointer, (1022, 300), 5, "left-right on wraps")
+    set_switches(desktop, program, False, True)
+    assert push(desktop, (1, 300), (-1, 0)) == (0, 300), "left-right off: the left strip is gone"
+    desktop.move(500, 1)
+    desktop.nudge(0, -1)
+    wait_for_value(desktop.pointer, (500, 766), 5, "up-down still wraps")
+    set_switches(desktop, program, False, False)
+    assert push(desktop, (500, 1), (0, -1)) == (500, 0), "both off: the top strip is gone"
