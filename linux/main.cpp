@@ -20,11 +20,7 @@
 
 namespace {
 
-#ifdef QUELLIN_WLR
-constexpr char USAGE[] = "usage: quellin [--help | --version | --toggle left-right | --toggle up-down]\n";
-#else
 constexpr char USAGE[] = "usage: quellin [--help | --version]\n";
-#endif
 constexpr char HELP[] =
     "Lets the mouse pointer pass through the edges of the primary monitor. With\n"
     "left-right wrapping on, a pointer pushed against the left edge reappears just\n"

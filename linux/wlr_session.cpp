@@ -188,9 +188,9 @@ std::string WlrLacks() { return {}; }
 
 }  // namespace
 
-const WaylandDesktop WLR_DESKTOP{
-    "sway, labwc and other wlroots compositors",
-    "bind Ctrl+F1 and Ctrl+F2 to \"quellin --toggle left-right\" and \"quellin --toggle up-down\"", wlr::WlrCompositor,
-    StartOnWlr, WlrLacks};
+const WaylandDesktop WLR_DESKTOP{"a wlroots compositor (sway, labwc)",
+                                 "bind Ctrl+F1 and Ctrl+F2 to \"quellin --toggle left-right\" and \"quellin --toggle "
+                                 "up-down\" in its key bindings",
+                                 wlr::WlrCompositor, StartOnWlr, WlrLacks};
 
 }  // namespace quellin::qt
