@@ -9,12 +9,17 @@
 //   where         "X Y" where the background last saw the pointer, "none"
 //                 while it is not on the background
 //   outputs       "x y w h,…" the outputs' logical rectangles, as listed
+//   push X Y DX DY EX EY   from (X, Y), a relative motion by (DX, DY), then
+//                 "µs" from the motion's send until the background sees
+//                 the pointer at (EX, EY), "timeout" after a second
 // "ready" once every output has its surface and the seat its pointer.
 #include <linux/input-event-codes.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -219,6 +224,44 @@ int main() {
     while (std::fgets(line, sizeof line, stdin)) {
         double a = 0, b = 0;
         std::string answer = "ok";
+        double c = 0, e = 0, f = 0, g = 0;
+        if (std::sscanf(line, "push %lf %lf %lf %lf %lf %lf", &a, &b, &c, &e, &f, &g) == 6) {
+            int bx, by, bw, bh;
+            Box(bx, by, bw, bh);
+            zwlr_virtual_pointer_v1_motion_absolute(
+                device, Now(), static_cast<uint32_t>(2 * (static_cast<long>(a) - bx) + 1),
+                static_cast<uint32_t>(2 * (static_cast<long>(b) - by) + 1), 2 * bw, 2 * bh);
+            zwlr_virtual_pointer_v1_frame(device);
+            wl_display_roundtrip(display);
+            wl_display_roundtrip(display);
+            const auto start = std::chrono::steady_clock::now();
+            zwlr_virtual_pointer_v1_motion(device, Now(), wl_fixed_from_double(c), wl_fixed_from_double(e));
+            zwlr_virtual_pointer_v1_frame(device);
+            wl_display_flush(display);
+            const auto at = [&] {
+                return over && over->x + static_cast<int>(std::floor(px)) == static_cast<int>(f) &&
+                       over->y + static_cast<int>(std::floor(py)) == static_cast<int>(g);
+            };
+            answer = "timeout";
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+                while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+                pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+                if (poll(&fd, 1, 100) > 0)
+                    wl_display_read_events(display);
+                else
+                    wl_display_cancel_read(display);
+                wl_display_dispatch_pending(display);
+                if (at()) {
+                    answer = std::to_string(
+                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                            .count());
+                    break;
+                }
+            }
+            std::puts(answer.c_str());
+            std::fflush(stdout);
+            continue;
+        }
         if (std::sscanf(line, "move %lf %lf", &a, &b) == 2) {
             int bx, by, bw, bh;
             Box(bx, by, bw, bh);
