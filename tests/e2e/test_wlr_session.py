@@ -71,6 +71,11 @@ def test_several_outputs(make_wlr_desktop, quellin, kind, name, first, second, p
     desktop = make_wlr_desktop(kind)
     lay_out(desktop, first, second)
     program = quellin(desktop)
+    window = program.window().geometry
+    # sway centres a new floating window on the focused output, wherever it
+    # asks to be (seen: on HEADLESS-1 with the primary elsewhere).
+    if kind != "sway":
+        assert desktop.primary.contains(*window.centre()), f"{name}: the window at {window}, not on {desktop.primary}"
     set_switches(desktop, program, True, True)
     for start, step, expected in pushes:
         desktop.move(*start)
