@@ -170,6 +170,11 @@ class WlrDesktop(X11Desktop):
 
     def __init__(self, procs, build, kind, variant="1024x768", bindings=True):
         self.kind = kind
+        if kind == "labwc":
+            self.unsupported = {**WlrDesktop.unsupported, "keys while measured": (
+                "wtype's keyboard brings a keymap of its own; when it goes after a key that labwc's binding took, "
+                "XWayland keeps that key's code down and repeats it (as Escape) into the focused window, which "
+                "then wakes at 20 Hz from the harness's keys (seen: X keycode 9 down)")}
         self.procs = procs
         self.build = build
         self.session_bus = SessionBus(procs)
