@@ -4,6 +4,9 @@
 #ifdef QUELLIN_KDE
 #include "linux/kde_session.h"
 #endif
+#ifdef QUELLIN_WLR
+#include "linux/wlr_session.h"
+#endif
 
 namespace quellin::qt {
 
@@ -14,6 +17,10 @@ const WaylandDesktop* const DESKTOPS[] = {
     &GNOME_DESKTOP,
 #ifdef QUELLIN_KDE
     &KDE_DESKTOP,
+#endif
+// After GNOME's and KDE's: KWin offers a layer shell too.
+#ifdef QUELLIN_WLR
+    &WLR_DESKTOP,
 #endif
 };
 

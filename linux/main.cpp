@@ -13,6 +13,9 @@
 #include "linux/lifetime.h"
 #include "linux/notice.h"
 #include "linux/session.h"
+#ifdef QUELLIN_WLR
+#include "linux/wlr_session.h"
+#endif
 #include "platform/x11/x11_platform.h"
 
 namespace {
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
             std::fputs(HELP_END, stdout);
             return 0;
         }
+#ifdef QUELLIN_WLR
+        // What a wlroots compositor's binding runs: the running copy toggles.
+        if (argc == 3 && !std::strcmp(argv[1], "--toggle")) return qt::ToggleRunningCopy(argv[0], argv[2]);
+#endif
         std::fputs(USAGE, stderr);
         return 2;
     }

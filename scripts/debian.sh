@@ -46,7 +46,9 @@
 #   quellin_debian_packages SUITE SET...
 #       Prints, one a line, the packages that SUITE names for each SET:
 #       build (the Linux edition and its tests), kde-build (the KDE platform's
-#       libraries, Debian 13 and later), x11 (the X11 end-to-end suite),
+#       libraries, Debian 13 and later), wlr-build (the wlroots platform's
+#       protocols, Debian 13 and later), wlr (headless sway and labwc),
+#       x11 (the X11 end-to-end suite),
 #       gnome (a headless GNOME Shell with XWayland), kde (a headless KWin
 #       with XWayland), package (the .deb's checks), windows (the cross
 #       build and Wine), roots (what this file needs on the machine).
@@ -144,6 +146,12 @@ quellin_debian_packages() {
         # Wayland through Qt's platform plugin.
         kde) printf '%s\n' kwin-wayland kwin-common libei1 xwayland dbus dbus-daemon libglib2.0-bin \
             libkscreen-bin qt6-wayland ;;
+        # The wlroots platform's protocols (Debian 13 and later): the wlr XMLs
+        # come with a Rust crate's sources, the only Debian package of them.
+        wlr-build) printf '%s\n' libwayland-dev wayland-protocols librust-wayland-protocols-wlr-dev pkgconf ;;
+        # Headless sway and labwc with XWayland; wlr-randr sets their outputs'
+        # modes, wtype presses keys through their bindings.
+        wlr) printf '%s\n' sway labwc xwayland wlr-randr wtype dbus dbus-daemon libwayland-client0 ;;
         # Wine shows several monitors through Xinerama, whose library it
         # loads at run time and only recommends.
         windows) printf '%s\n' g++-mingw-w64-x86-64-posix wine wine64 fonts-wine libxinerama1 ;;

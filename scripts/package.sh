@@ -31,8 +31,8 @@ version=$(sed -nE 's/^project\(Quellin VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 deb_in_root() {
     local suite=$1 build=$2 root
     local sets=(build)
-    # The KDE edition's libraries, which Debian has from 13 on.
-    [ "$suite" = bookworm ] || sets+=(kde-build)
+    # The KDE and wlroots editions' libraries, which Debian has from 13 on.
+    [ "$suite" = bookworm ] || sets+=(kde-build wlr-build)
     root=$(quellin_debian_root "$suite" "package-$suite" $(quellin_debian_packages "$suite" "${sets[@]}")) || exit 1
     quellin_debian_run "$root" /bin/sh -c '
         cmake --preset linux -B "$1" >/dev/null &&

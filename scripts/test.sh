@@ -69,12 +69,12 @@ PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome"
 # its X servers, its GNOME Shell 48 and its KWins, in a /tmp and a network
 # of the root's own so that its displays meet no other. About five minutes
 # with the cached root, eight when the root is built.
-step "end-to-end in a Debian 13 root: the Linux edition built there, on X11, GNOME Shell 48 and KWin"
-trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build x11 gnome kde))
+step "end-to-end in a Debian 13 root: the Linux edition built there, on X11, GNOME Shell 48, KWin, sway and labwc"
+trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build wlr-build x11 gnome kde wlr))
 quellin_debian_run "$trixie" /bin/sh -c \
     'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e -j2 >/dev/null' </dev/null
 QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixie" \
-    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome or kde" \
+    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome or kde or wlr" \
     --linux-build build/trixie-e2e </dev/null
 
 # The next releases users move to: Debian unstable's GNOME Shell 51 and

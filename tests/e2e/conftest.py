@@ -22,7 +22,10 @@ DESKTOP_KINDS = {
     "gnome": "the Linux edition in a headless GNOME Shell on Wayland",
     "wine": "the Windows program under Wine on Xvfb",
     "kde": "the Linux edition in a headless KWin (Plasma 6) on Wayland",
+    "wlr": "the Linux edition in headless wlroots compositors (sway, labwc) on Wayland",
 }
+# Kinds whose marker is another's: the wlroots compositors share "wlr".
+KIND_MARKERS = {"sway": "wlr", "labwc": "wlr"}
 
 
 def pytest_addoption(parser):
@@ -137,7 +140,8 @@ def pytest_sessionfinish(session, exitstatus):
         session.exitstatus = 1
 
 
-pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_x11_desktops", "fixtures_wine", "fixtures_gnome", "fixtures_kde"]
+pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_x11_desktops", "fixtures_wine", "fixtures_gnome", "fixtures_kde",
+                  "fixtures_wlr"]
 
 
 # The shared tables run on every desktop of this list: (kind, variant).
@@ -147,13 +151,14 @@ SHARED_DESKTOPS = [("x11", "801x601"), ("x11", "1024x768"), ("x11", "xfwm4"), ("
                    ("x11", "cinnamon"),
                    ("wine", "801x601"),
                    ("wine", "1024x768"),
-                   ("gnome", "1024x768"), ("kde", "1024x768")]
+                   ("gnome", "1024x768"), ("kde", "1024x768"),
+                   ("sway", "1024x768"), ("labwc", "1024x768")]
 
 
 def pytest_generate_tests(metafunc):
     if "desktop" in metafunc.fixturenames:
         kinds = getattr(metafunc.module, "KINDS", None)
-        params = [pytest.param(d, marks=getattr(pytest.mark, d[0]), id=f"{d[0]}-{d[1]}")
+        params = [pytest.param(d, marks=getattr(pytest.mark, KIND_MARKERS.get(d[0], d[0])), id=f"{d[0]}-{d[1]}")
                   for d in SHARED_DESKTOPS if kinds is None or d[0] in kinds]
         metafunc.parametrize("desktop", params, indirect=True, scope="module")
 

@@ -68,6 +68,8 @@ def test_the_measurement_sees_a_poll(desktop, quellin):
 def test_switched_off_while_the_pointer_moves_nothing_runs(desktop, quellin, keys):
     """Off by a hotkey in the middle of a mouse's motion: the poll that the
     motion started must not keep running, while the mouse moves on."""
+    if "keys while measured" in desktop.unsupported:
+        pytest.skip(desktop.unsupported["keys while measured"])
     program = quellin(desktop)
     set_switches(desktop, program, True, len(keys) == 2)
     still_pointer(desktop)

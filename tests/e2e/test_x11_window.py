@@ -128,9 +128,12 @@ def not_served(linux_build):
     recognises: it names every desktop the build serves, KDE Plasma where
     the build has the KDE platform."""
     kde = os.path.exists(os.path.join(linux_build, "platform", "kde", "libquellin_kde.a"))
+    wlr = os.path.exists(os.path.join(linux_build, "platform", "wlr", "libquellin_wlr.a"))
+    names = ["GNOME Shell (with Quellin's extension)"] + (["KDE Plasma 6 (KWin)"] if kde else []) + (
+        ["a wlroots compositor (sway, labwc)"] if wlr else [])
     return ("quellin: this Wayland session is none that Quellin serves: under Wayland only the compositor sees and "
-            "moves the pointer, and Quellin works with GNOME Shell (with Quellin's extension)"
-            + (" or KDE Plasma 6 (KWin)" if kde else ""))
+            "moves the pointer, and Quellin works with " + (", ".join(names[:-1]) + " or " if len(names) > 1 else "")
+            + names[-1])
 
 
 # (name, environment, on a session bus of its own, the one line; None: the

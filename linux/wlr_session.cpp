@@ -1,0 +1,196 @@
+#include "linux/wlr_session.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "linux/bus_session.h"
+#include "linux/notice.h"
+
+namespace quellin::qt {
+
+namespace {
+
+constexpr char TOGGLE_XML[] =
+    "<interface name=\"io.github.quellin.Quellin\">\n"
+    "  <method name=\"Toggle\"><arg name=\"direction\" type=\"s\" direction=\"in\"/></method>\n"
+    "</interface>\n";
+
+// The screen of Qt's (XWayland's) at the primary output's place, else Qt's
+// primary: XWayland names no primary under wlroots.
+const QScreen& ScreenOf(const Rect& primary) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        if (g.x() == primary.x && g.y() == primary.y) return *screen;
+    }
+    return *QGuiApplication::primaryScreen();
+}
+
+// sway's configuration as it runs (its IPC's GET_CONFIG: any -c file,
+// without its includes), waiting a second at most; empty when it cannot say.
+std::string SwayConfig() {
+    const char* path = std::getenv("SWAYSOCK");
+    sockaddr_un address{};
+    if (!path || std::strlen(path) >= sizeof address.sun_path) return {};
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path);
+    const timeval second{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &second, sizeof second);
+    // "i3-ipc", the payload's length, the message type (9: GET_CONFIG).
+    char header[14] = {'i', '3', '-', 'i', 'p', 'c'};
+    const std::uint32_t length = 0, type = 9;
+    std::memcpy(header + 6, &length, 4);
+    std::memcpy(header + 10, &type, 4);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        write(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header)) {
+        char buffer[4096];
+        for (ssize_t n; reply.size() < (1u << 20) && (n = read(fd, buffer, sizeof buffer)) > 0;) {
+            reply.append(buffer, static_cast<std::size_t>(n));
+            std::uint32_t size = 0;
+            if (reply.size() >= 14) std::memcpy(&size, reply.data() + 6, 4);
+            if (reply.size() >= 14 && reply.size() >= 14 + std::size_t{size}) break;
+        }
+    }
+    close(fd);
+    return reply;
+}
+
+// labwc's rc.xml, where labwc reads it without -C.
+std::string LabwcConfig() {
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    QFile file((config.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(config)) + "/labwc/rc.xml");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(1 << 20).toStdString();
+}
+
+}  // namespace
+
+std::unique_ptr<WlrSession> WlrSession::Start(x11::X11Platform* x11) {
+    auto client = std::make_unique<wlr::WlrClient>();
+    if (!client->Connect()) return nullptr;
+    if (!ClaimProgramName(QDBusConnection::sessionBus(), "")) return nullptr;
+    return std::make_unique<WlrSession>(std::move(client), x11);
+}
+
+WlrSession::WlrSession(std::unique_ptr<wlr::WlrClient> client, x11::X11Platform* x11)
+    : client_(std::move(client)), watch_(*this), toggle_(window) {
+    wlr::WlrClient& wlr = *client_;
+    window.WatchWith(watch_);
+    window.CentreOn(DevicePixels(ScreenOf(wlr.Primary())), x11 ? FrameOf(window, *x11) : FrameExtents{});
+    wlr.Start(
+        // The strip's own point: no second look at the pointer.
+        [this, &wlr](Point at) { WrapAt(at, wlr, window); },
+        [this](const std::string& line) {
+            std::fprintf(stderr, "quellin: %s\n", line.c_str());
+            const QString text = QString::fromStdString(line);
+            TellOnBoxes(text);
+            QTimer::singleShot(0, [text] { Notify("Quellin cannot wrap the pointer", text); });
+        });
+    QDBusConnection::sessionBus().registerVirtualObject(TOGGLE_PATH, &toggle_);
+    TellBindings();
+}
+
+WlrSession::~WlrSession() { QDBusConnection::sessionBus().unregisterObject(TOGGLE_PATH); }
+
+void WlrSession::Watch::Start(int) noexcept {
+    session_.client_->WatchEdges(session_.window.IsOn(Direction::Horizontal),
+                                 session_.window.IsOn(Direction::Vertical));
+}
+
+void WlrSession::Watch::Stop() noexcept { session_.client_->WatchEdges(false, false); }
+
+void WlrSession::TellBindings() {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const wlr::Compositor compositor =
+        wlr::CompositorOf(desktop ? desktop : "", std::getenv("SWAYSOCK"), std::getenv("LABWC_PID"));
+    // A user who has added the lines is not told again.
+    const std::string config = compositor == wlr::Compositor::SWAY    ? SwayConfig()
+                               : compositor == wlr::Compositor::LABWC ? LabwcConfig()
+                                                                      : std::string();
+    QStringList lines;
+    for (const Hotkey& hotkey : WRAP_HOTKEYS) {
+        if (wlr::BindingPresent(config, hotkey)) continue;
+        const std::string line = wlr::BindingLine(compositor, hotkey);
+        std::fprintf(stderr, "quellin: %s\n", line.c_str());
+        window.Box(hotkey.direction).setToolTip(QString::fromStdString(line));
+        lines << QString::fromStdString(line);
+    }
+    // Once the loop runs, so that the window never waits for the bus.
+    if (!lines.isEmpty())
+        QTimer::singleShot(0, [lines] { Notify("Ctrl+F1, Ctrl+F2 need the compositor's bindings", lines.join("\n")); });
+}
+
+QString WlrSession::ToggleService::introspect(const QString&) const { return TOGGLE_XML; }
+
+bool WlrSession::ToggleService::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != TOGGLE_INTERFACE) return false;
+    Direction direction{};
+    const QList<QVariant> arguments = message.arguments();
+    // One string of the two names; the bus checks the signature's form only.
+    if (message.member() != "Toggle" || message.signature() != "s" || arguments.size() != 1 ||
+        !wlr::DirectionNamed(arguments[0].toString().toStdString(), direction)) {
+        connection.send(
+            message.createErrorReply(QDBusError::InvalidArgs, "Toggle takes \"left-right\" or \"up-down\""));
+        return true;
+    }
+    window_.OnHotkey(direction);
+    connection.send(message.createReply());
+    return true;
+}
+
+int ToggleRunningCopy(char* program, const char* direction) {
+    Direction named{};
+    if (!wlr::DirectionNamed(direction, named)) {
+        std::fputs("usage: quellin --toggle left-right | up-down\n", stderr);
+        return 2;
+    }
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    QCoreApplication core(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fputs("quellin: no session bus: no Quellin to toggle\n", stderr);
+        return 1;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(PROGRAM_SERVICE, TOGGLE_PATH, TOGGLE_INTERFACE, "Toggle");
+    call << QString::fromLatin1(direction);
+    // Never starts one: a binding pressed with no copy running does nothing.
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        std::fprintf(stderr, "quellin: no running Quellin toggled %s (%s)\n", direction,
+                     reply.errorMessage().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+std::unique_ptr<Session> StartOnWlr(x11::X11Platform* x11) { return WlrSession::Start(x11); }
+std::string WlrLacks() { return {}; }
+
+}  // namespace
+
+const WaylandDesktop WLR_DESKTOP{"a wlroots compositor (sway, labwc)",
+                                 "bind Ctrl+F1 and Ctrl+F2 to \"quellin --toggle left-right\" and \"quellin --toggle "
+                                 "up-down\" in its key bindings",
+                                 wlr::WlrCompositor, StartOnWlr, WlrLacks};
+
+}  // namespace quellin::qt

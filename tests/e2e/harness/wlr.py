@@ -1,0 +1,297 @@
+"""Headless wlroots compositors (sway, labwc) with XWayland on a private
+session bus and a private XDG_RUNTIME_DIR as desktops. The hands: the
+harness's own client wlr_probe (a virtual pointer; every command answered
+after a round trip to the compositor) and wtype's virtual keyboard, whose
+Ctrl+F1/F2 go through the compositor's bindings to `quellin --toggle`. The
+eyes: the pointer as the probe's background surfaces see it, the windows
+and boxes by X queries on XWayland, as on KWin."""
+import os
+import subprocess
+import tempfile
+
+from Xlib import X, error as xerror
+
+from .desktop import Rect
+from .kde import SessionBus
+from .wait import wait_until
+from .x11 import X11Desktop, open_display
+
+# What the compositors' bindings run: the program's toggle of that direction.
+TOGGLES = {1: "left-right", 2: "up-down"}
+# Lines the program says at start when a binding is missing (left to the
+# tests that check them).
+BINDING_STDERR = r"^quellin: Ctrl\+F[12] is no key a program can take here; .*; the box still works$"
+
+SWAY_CONFIG = """output HEADLESS-1 mode --custom {w}x{h}@60Hz position 0 0
+xwayland enable
+focus_follows_mouse no
+{bindings}
+exec {announce}
+"""
+SWAY_BINDING = "bindsym Ctrl+F{n} exec {program} --toggle {direction}"
+# labwc adds an output only as an action of a binding: Ctrl+Alt+F12's.
+LABWC_RC = """<?xml version="1.0"?>
+<labwc_config>
+  <keyboard>
+{bindings}
+    <keybind key="C-A-F12"><action name="VirtualOutputAdd"/></keybind>
+  </keyboard>
+</labwc_config>
+"""
+LABWC_BINDING = ('    <keybind key="C-F{n}"><action name="Execute" command="{program} --toggle {direction}"/>'
+                 "</keybind>")
+
+
+def _read(path):
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+class Compositor:
+    """sway or labwc, headless, one output of variant's size ("1024x768")."""
+
+    def __init__(self, procs, bus, kind, build, variant="1024x768", bindings=True):
+        self.kind = kind
+        self.size = tuple(int(v) for v in variant.split("x")[:2])
+        self.home = tempfile.mkdtemp(prefix=f"quellin-{kind}-home.")
+        self.runtime_dir = tempfile.mkdtemp(prefix=f"quellin-{kind}-runtime.")
+        os.chmod(self.runtime_dir, 0o700)
+        config = os.path.join(self.home, ".config")
+        announced = os.path.join(self.runtime_dir, "announced")
+        announce = os.path.join(self.runtime_dir, "announce.sh")
+        with open(announce, "w") as f:
+            f.write(f'#!/bin/sh\necho "$DISPLAY $WAYLAND_DISPLAY" > {announced}.part && '
+                    f"mv {announced}.part {announced}\n")
+        os.chmod(announce, 0o755)
+        program = os.path.join(build, "quellin")
+        unset = ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "LABWC_PID", "XAUTHORITY")
+        self.env = {k: v for k, v in os.environ.items() if k not in unset}
+        self.env.update(HOME=self.home, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=self.runtime_dir,
+                        DBUS_SESSION_BUS_ADDRESS=bus.address, WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                        WLR_LIBINPUT_NO_DEVICES="1")
+        if kind == "sway":
+            os.makedirs(os.path.join(config, "sway"))
+            lines = [SWAY_BINDING.format(n=n, program=program, direction=d) for n, d in TOGGLES.items()]
+            with open(os.path.join(config, "sway", "config"), "w") as f:
+                f.write(SWAY_CONFIG.format(w=self.size[0], h=self.size[1], announce=announce,
+                                           bindings="\n".join(lines) if bindings else ""))
+            args = ["sway"]
+        else:
+            os.makedirs(os.path.join(config, "labwc"))
+            lines = [LABWC_BINDING.format(n=n, program=program, direction=d) for n, d in TOGGLES.items()]
+            with open(os.path.join(config, "labwc", "rc.xml"), "w") as f:
+                f.write(LABWC_RC.format(bindings="\n".join(lines) if bindings else ""))
+            args = ["labwc", "-s", announce]
+        self.process = procs.start(kind, args, env=self.env)
+        said = wait_until(lambda: _read(announced) or self._died(), 30, f"{kind}'s displays")
+        self.display, self.socket = said.split()
+        if kind == "labwc":
+            self.randr("--output", "HEADLESS-1", "--custom-mode", f"{self.size[0]}x{self.size[1]}")
+
+    def _died(self):
+        if not self.process.running():
+            raise RuntimeError(f"{self.kind} ended: {self.process.stderr()[-3000:]}")
+        return None
+
+    def client_env(self):
+        env = {**self.env, "WAYLAND_DISPLAY": self.socket, "DISPLAY": self.display}
+        if self.kind == "sway":
+            env["SWAYSOCK"] = self.swaysock()
+        return env
+
+    def swaysock(self):
+        names = [n for n in os.listdir(self.runtime_dir) if n.startswith("sway-ipc.")]
+        return os.path.join(self.runtime_dir, names[0]) if names else ""
+
+    def add_output(self):
+        """A second headless output; its name."""
+        before = set(self.output_names())
+        if self.kind == "sway":
+            subprocess.run(["swaymsg", "create_output"], env=self.client_env(), check=True, timeout=30,
+                           capture_output=True)
+        else:
+            subprocess.run(["wtype", "-M", "ctrl", "-M", "alt", "-k", "F12", "-m", "alt", "-m", "ctrl"],
+                           env=self.client_env(), check=True, timeout=30, capture_output=True)
+        added = wait_until(lambda: set(self.output_names()) - before, 10, f"{self.kind}'s new output")
+        return sorted(added)[0]
+
+    def output_names(self):
+        return [line.split()[0] for line in self.randr().splitlines() if line and not line[0].isspace()]
+
+    def randr(self, *args):
+        result = subprocess.run(["wlr-randr", *args], env=self.client_env(), capture_output=True, text=True,
+                                timeout=30)
+        if result.returncode != 0:
+            raise RuntimeError(f"wlr-randr {' '.join(args)}: exit {result.returncode}: {result.stderr[-2000:]}")
+        return result.stdout
+
+
+class Probe:
+    """wlr_probe, one command a line, each answer read back."""
+
+    def __init__(self, procs, build, env):
+        path = os.path.join(build, "tests", "e2e", "wlr_probe")
+        self.process = procs.start("wlr_probe", [path], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.pipe = self.process.popen
+        first = self.pipe.stdout.readline().decode().strip()
+        if first != "ready":
+            raise RuntimeError(f"wlr_probe: {first!r} {self.process.stderr()[-2000:]}")
+
+    def ask(self, line):
+        self.pipe.stdin.write((line + "\n").encode())
+        self.pipe.stdin.flush()
+        answer = self.pipe.stdout.readline().decode().strip()
+        if not answer:
+            raise RuntimeError(f"wlr_probe ended: {self.process.stderr()[-2000:]}")
+        return answer
+
+    def close(self):
+        if self.pipe.stdin:
+            self.pipe.stdin.close()
+
+
+class WlrDesktop(X11Desktop):
+    """The Linux edition's world on sway or labwc: its window on XWayland,
+    the hands through the probe and wtype."""
+
+    unsupported = {
+        "key repeat": "wtype's keyboard has no auto-repeat to set from outside",
+        "second copy": "a second copy in one session ends at start (the bus name is the first's)",
+        "poll": "nothing polls under a wlroots compositor, also while the pointer moves: the strips report pushes",
+        "hotkey held elsewhere": "no client holds a key here: the compositor's bindings run the toggle",
+    }
+
+    @property
+    def set_key_repeat(self):
+        raise AttributeError("set_key_repeat: " + self.unsupported["key repeat"])
+
+    def __init__(self, procs, build, kind, variant="1024x768", bindings=True):
+        self.kind = kind
+        if kind == "labwc":
+            self.unsupported = {**WlrDesktop.unsupported, "keys while measured": (
+                "wtype's keyboard brings a keymap of its own; when it goes after a key that labwc's binding took, "
+                "XWayland keeps that key's code down and repeats it (as Escape) into the focused window, which "
+                "then wakes at 20 Hz from the harness's keys (seen: X keycode 9 down)")}
+        self.procs = procs
+        self.build = build
+        self.session_bus = SessionBus(procs)
+        self.compositor = Compositor(procs, self.session_bus, kind, build, variant, bindings)
+        self.runtime_dir = self.compositor.runtime_dir
+        self._atoms = {}
+        self.wm = None
+        self.monitors = []
+        self.probe = Probe(procs, build, self.compositor.client_env())
+        self.read_outputs()
+        self.conn = wait_until(self._open_x, 30, "XWayland")
+        self.root = self.conn.screen().root
+
+    def read_outputs(self):
+        """The outputs as the probe sees them; the primary by the program's
+        rule: the one at the origin, else the first listed."""
+        rects = [Rect(*map(int, r.split())) for r in self.probe.ask("outputs").split(",") if r]
+        self.outputs = rects
+        self.primary = next((r for r in rects if (r.x, r.y) == (0, 0)), rects[0] if rects else Rect(0, 0, 0, 0))
+        return rects
+
+    def _open_x(self):
+        self.compositor._died()
+        try:
+            return open_display(self.compositor.display)
+        except Exception:
+            return None
+
+    def env(self):
+        current = "sway" if self.kind == "sway" else "labwc:wlroots"
+        return {"DISPLAY": self.compositor.display, "WAYLAND_DISPLAY": self.compositor.socket,
+                "DBUS_SESSION_BUS_ADDRESS": self.session_bus.address, "XDG_RUNTIME_DIR": self.runtime_dir,
+                "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": current, "HOME": self.compositor.home,
+                "XDG_CONFIG_HOME": os.path.join(self.compositor.home, ".config"),
+                **({"SWAYSOCK": self.compositor.swaysock()} if self.kind == "sway" else {})}
+
+    def close(self):
+        self.probe.close()
+        try:
+            self.conn.close()
+        except Exception:
+            pass
+
+    # The hands.
+    def move(self, x, y):
+        self.probe.ask(f"move {int(x)} {int(y)}")
+
+    def nudge(self, dx, dy):
+        self.probe.ask(f"nudge {dx} {dy}")
+
+    def button(self, press, number=1):
+        self.probe.ask(f"button {1 if press else 0}")
+
+    def click(self, x, y):
+        # A motion onto a window just mapped may not give it the pointer
+        # (seen on sway when the window is a new copy's): a second, within
+        # it, does.
+        self.move(x - 1, y)
+        self.move(x, y)
+        self.button(True)
+        self.button(False)
+
+    def _wtype(self, *args):
+        subprocess.run(["wtype", *args], env=self.compositor.client_env(), check=True, timeout=30,
+                       capture_output=True)
+
+    def key(self, *combos):
+        for combo in combos:
+            *mods, key = combo.split("+")
+            args = []
+            for m in mods:
+                args += ["-M", m.lower()]
+            args += ["-k", key]
+            for m in reversed(mods):
+                args += ["-m", m.lower()]
+            self._wtype(*args)
+
+    # The eyes.
+    def pointer(self):
+        """Where the background last saw the pointer, after a round trip;
+        None while it is over a window or a strip."""
+        answer = self.probe.ask("where")
+        if answer == "none":
+            return None
+        x, y = answer.split()
+        return int(x), int(y)
+
+    def _image(self, info, x, y, w, h):
+        # XWayland has no root contents: the window's own.
+        g = info.geometry
+        return info.id.get_image(x - g.x, y - g.y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+
+    def ready(self, info):
+        try:
+            pixel = self._image(info, info.geometry.x + 5, info.geometry.y + 5, 1, 1)
+        except xerror.XError:
+            return False
+        return sum(pixel[:3]) > 3 * 160
+
+    def _checked(self, info, direction):
+        x, y = self.box_point(info, direction)
+        scale = info.geometry.width / 169
+        half = max(2, round(3 * scale))
+        data = self._image(info, x - half, y - half, 2 * half + 1, 2 * half + 1)
+        dark = sum(1 for i in range(0, len(data), 4) if data[i] + data[i + 1] + data[i + 2] < 3 * 128)
+        return dark * 8 >= len(data) // 4
+
+    def open_other_window(self, procs, title="another program", geometry="300x100+20+20"):
+        env = {**os.environ, **self.env()}
+        other = procs.start("xmessage", ["xmessage", "-geometry", geometry, title], env=env)
+        window = wait_until(lambda: next((w for w in self.windows("xmessage") if self.pid_of(w) in (None, other.pid)),
+                                         None), 10, "the other program's window")
+        wait_until(lambda: self.focused(window), 10, "the focus on that window")
+        return window
+
+    def screenshot(self, path):
+        return False
+
+    def logs(self):
+        return [p.stderr_path for p in (self.compositor.process, self.session_bus.process) if p.stderr_path]

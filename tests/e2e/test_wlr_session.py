@@ -1,0 +1,204 @@
+"""The edition under wlroots compositors (sway, labwc) beyond the shared
+tables: several outputs (a shared border, a partly shared edge, the
+primary where no output lies at the origin, a layout changed while it
+runs), what it tells a user whose compositor lacks the bindings, another
+client's toggles with wrong arguments or many, and a killed copy's strips
+gone from the compositor."""
+import os
+import subprocess
+
+import pytest
+
+from harness.behaviour import await_boxes, set_switches
+from harness.desktop import Rect
+from harness.wait import Timeout, wait_for_value, wait_until
+from harness.wlr import BINDING_STDERR
+
+pytestmark = pytest.mark.wlr
+COMPOSITORS = ["sway", "labwc"]
+PROGRAM_SERVICE = "io.github.quellin.Quellin"
+
+
+def lay_out(desktop, first, second):
+    """HEADLESS-1 and a second output at those (x, y, w, h); returns once
+    the probe sees that layout."""
+    compositor = desktop.compositor
+    other = compositor.add_output()
+    for name, (x, y, w, h) in (("HEADLESS-1", first), (other, second)):
+        compositor.randr("--output", name, "--custom-mode", f"{w}x{h}", "--pos", f"{x},{y}")
+    wanted = sorted([Rect(*first), Rect(*second)], key=lambda r: (r.x, r.y))
+    wait_until(lambda: sorted(desktop.read_outputs(), key=lambda r: (r.x, r.y)) == wanted, 10, "the layout")
+    return other
+
+
+def push(desktop, start, step):
+    """An absolute motion to start, then a mouse's step from there; where
+    the pointer is once it settles."""
+    desktop.move(*start)
+    desktop.nudge(*step)
+    return desktop.pointer()
+
+
+def comes_to(desktop, start, step, expected):
+    """Whether a push from start by step brings the pointer to expected
+    within half a second."""
+    try:
+        wait_for_value(desktop.pointer, expected, 0.5, "", alive=()) if push(desktop, start, step) != expected else None
+        return True
+    except Timeout:
+        return False
+
+
+# (name, HEADLESS-1, the second output, [(start, step, where it comes to)]),
+# all in the layout's pixels.
+LAYOUTS = [
+    ("shared border crosses, the far edge wraps", (0, 0, 1024, 768), (1024, 0, 1024, 768),
+     [((1023, 300), (1, 0), (1024, 300)), ((1, 300), (-1, 0), (1022, 300))]),
+    ("partly shared edge wraps only where nothing lies beyond", (0, 0, 1024, 768), (1024, 0, 800, 600),
+     [((1023, 300), (1, 0), (1024, 300)), ((1022, 700), (1, 0), (1, 700))]),
+    # The second output at the origin is the primary, though listed second.
+    ("the output at the origin is the primary", (800, 0, 1024, 768), (0, 0, 800, 600),
+     [((1, 300), (-1, 0), (798, 300)), ((799, 300), (1, 0), (800, 300)), ((400, 1), (0, -1), (400, 598))]),
+    # No output at the origin: the first listed (HEADLESS-1) is.
+    ("none at the origin: the first listed is the primary", (100, 0, 1024, 768), (1124, 0, 800, 600),
+     [((101, 300), (-1, 0), (1122, 300)), ((1123, 300), (1, 0), (1124, 300))]),
+]
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+@pytest.mark.parametrize("name, first, second, pushes", LAYOUTS, ids=[row[0] for row in LAYOUTS])
+def test_several_outputs(make_wlr_desktop, quellin, kind, name, first, second, pushes):
+    desktop = make_wlr_desktop(kind)
+    lay_out(desktop, first, second)
+    program = quellin(desktop)
+    window = program.window().geometry
+    # sway centres a new floating window on the focused output, wherever it
+    # asks to be (seen: on HEADLESS-1 with the primary elsewhere).
+    if kind != "sway":
+        assert desktop.primary.contains(*window.centre()), f"{name}: the window at {window}, not on {desktop.primary}"
+    set_switches(desktop, program, True, True)
+    for start, step, expected in pushes:
+        desktop.move(*start)
+        desktop.nudge(*step)
+        wait_for_value(desktop.pointer, expected, 5, f"{name}: from {start} by {step}")
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_a_layout_changed_while_it_runs_is_followed(make_wlr_desktop, quellin, kind):
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop)
+    set_switches(desktop, program, True, False)
+    assert push(desktop, (1022, 300), (1, 0)) in (None, (1, 300))
+    wait_for_value(desktop.pointer, (1, 300), 5, "the right edge wraps on one output")
+    other = desktop.compositor.add_output()
+    desktop.compositor.randr("--output", other, "--custom-mode", "800x600", "--pos", "1024,0")
+    # Once the program has the new layout the border is crossed; until
+    # then its old strip wraps.
+    wait_until(lambda: push(desktop, (1022, 300), (1, 0)) == (1023, 300) and push(desktop, (1023, 300), (1, 0)) ==
+               (1024, 300), 10, "the shared border crossed once the program has the layout")
+    # Below the neighbour the edge still wraps.
+    desktop.move(1022, 700)
+    desktop.nudge(1, 0)
+    wait_for_value(desktop.pointer, (1, 700), 5, "the free part of the right edge")
+    desktop.compositor.randr("--output", other, "--off")
+    # The probe's absolute motion spans the outputs it knows.
+    wait_until(lambda: desktop.read_outputs() == [Rect(0, 0, 1024, 768)], 10, "the neighbour gone")
+    # A strip mapped under a still pointer is entered at its next motion
+    # (sway): pushed again until the program has the new layout.
+    wait_until(lambda: comes_to(desktop, (1022, 300), (1, 0), (1, 300)), 10,
+               "the right edge wraps again once the neighbour is gone")
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_told_the_bindings_only_where_they_are_missing(make_wlr_desktop, quellin, kind):
+    bare = make_wlr_desktop(kind, bindings=False)
+    program = quellin(bare, expect_stderr=[BINDING_STDERR])
+    lines = program.stderr_lines()
+    if kind == "sway":
+        wanted = ['add "bindsym Ctrl+F1 exec quellin --toggle left-right" to sway\'s config',
+                  'add "bindsym Ctrl+F2 exec quellin --toggle up-down" to sway\'s config']
+    else:
+        wanted = ['add <keybind key="C-F1"><action name="Execute" command="quellin --toggle left-right"/></keybind>',
+                  'add <keybind key="C-F2"><action name="Execute" command="quellin --toggle up-down"/></keybind>']
+    assert len(lines) == 2 and all(w in line for w, line in zip(wanted, lines)), lines
+    # The keys do nothing there; the boxes still work.
+    bare.key("ctrl+F1")
+    set_switches(bare, program, True, False)
+    program.process.stop()
+    # Where the configuration binds them, nothing is said.
+    bound = make_wlr_desktop(kind)
+    assert quellin(bound).stderr() == ""
+
+
+def toggle(desktop, *args):
+    return subprocess.run([os.path.join(desktop.build, "quellin"), "--toggle", *args],
+                          env={**os.environ, **desktop.env()}, capture_output=True, text=True, timeout=30)
+
+
+def bus_call(desktop, method, signature, *args):
+    return subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={PROGRAM_SERVICE}",
+                           "/io/github/quellin/Quellin", f"io.github.quellin.Quellin.{method}", *args],
+                          env={**os.environ, **desktop.env()}, capture_output=True, text=True, timeout=30)
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_another_clients_toggles_change_only_what_they_ask(make_wlr_desktop, quellin, kind):
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop)
+    for args in (["bogus"], ["left-right", "up-down"], [""], ["LEFT-RIGHT"], ["left-right\n"]):
+        result = toggle(desktop, *args)
+        assert result.returncode == 2, (args, result)
+    for method, args in (("Toggle", ["string:sideways"]), ("Toggle", ["int32:1"]), ("Toggle", []),
+                         ("Toggle", ["string:left-right", "string:up-down"]), ("Quit", [])):
+        result = bus_call(desktop, method, "", *args)
+        assert result.returncode != 0, (method, args, result.stdout)
+    await_boxes(desktop, program, (False, False), "nothing toggled by wrong calls")
+    # 41 toggles of left-right as fast as they go, one of up-down.
+    for _ in range(41):
+        assert bus_call(desktop, "Toggle", "", "string:left-right").returncode == 0
+    assert toggle(desktop, "up-down").returncode == 0
+    await_boxes(desktop, program, (True, True), "an odd number of toggles each")
+    desktop.move(1, 300)
+    desktop.nudge(-1, 0)
+    wait_for_value(desktop.pointer, (1022, 300), 5, "and it still wraps")
+    assert program.running()
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_no_copy_running_toggles_nothing(make_wlr_desktop, kind):
+    desktop = make_wlr_desktop(kind)
+    result = toggle(desktop, "left-right")
+    assert result.returncode == 1 and "no running Quellin" in result.stderr, result
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_a_killed_copys_strips_leave_the_compositor(make_wlr_desktop, quellin, kind):
+    """No query lists layer surfaces on both: the pointer shows they are gone."""
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop)
+    set_switches(desktop, program, True, True)
+    program.kill()
+    # Round trips after the end: the compositor has seen the connection go.
+    desktop.pointer()
+    for start, step, expected in (((500, 1), (0, -1), (500, 0)), ((1, 300), (-1, 0), (0, 300)),
+                                  ((1022, 300), (1, 0), (1023, 300)), ((500, 766), (0, 1), (500, 767))):
+        desktop.move(*start)
+        desktop.nudge(*step)
+        assert desktop.pointer() == expected, f"from {start} by {step}: a strip of the killed copy"
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_a_direction_switched_off_unmaps_its_strips(make_wlr_desktop, quellin, kind):
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop)
+    set_switches(desktop, program, True, True)
+    desktop.move(1, 300)
+    desktop.nudge(-1, 0)
+    wait_for_value(desktop.pointer, (1022, 300), 5, "left-right on wraps")
+    set_switches(desktop, program, False, True)
+    assert push(desktop, (1, 300), (-1, 0)) == (0, 300), "left-right off: the left strip is gone"
+    desktop.move(500, 1)
+    desktop.nudge(0, -1)
+    wait_for_value(desktop.pointer, (500, 766), 5, "up-down still wraps")
+    set_switches(desktop, program, False, False)
+    assert push(desktop, (500, 1), (0, -1)) == (500, 0), "both off: the top strip is gone"
