@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -71,13 +69,6 @@ std::string SwayConfig() {
     return reply;
 }
 
-// labwc's rc.xml, where labwc reads it without -C.
-std::string LabwcConfig() {
-    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
-    QFile file((config.isEmpty() ? QDir::homePath() + "/.config" : QString::fromLocal8Bit(config)) + "/labwc/rc.xml");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.read(1 << 20).toStdString();
-}
 
 }  // namespace
 
@@ -93,20 +84,19 @@ WlrSession::WlrSession(std::unique_ptr<wlr::WlrClient> client, x11::X11Platform*
     wlr::WlrClient& wlr = *client_;
     window.WatchWith(watch_);
     window.CentreOn(DevicePixels(ScreenOf(wlr.Primary())), x11 ? FrameOf(window, *x11) : FrameExtents{});
-    wlr.Start(
-        // The strip's own point: no second look at the pointer.
-        [this, &wlr](Point at) { WrapAt(at, wlr, window); },
-        [this](const std::string& line) {
-            std::fprintf(stderr, "quellin: %s\n", line.c_str());
-            const QString text = QString::fromStdString(line);
-            TellOnBoxes(text);
-            QTimer::singleShot(0, [text] { Notify("Quellin cannot wrap the pointer", text); });
-        });
+    wlr.Start(*this);
     QDBusConnection::sessionBus().registerVirtualObject(TOGGLE_PATH, &toggle_);
     TellBindings();
 }
 
 WlrSession::~WlrSession() { QDBusConnection::sessionBus().unregisterObject(TOGGLE_PATH); }
+
+void WlrSession::OnTrouble(const std::string& line) noexcept {
+    std::fprintf(stderr, "quellin: %s\n", line.c_str());
+    const QString text = QString::fromStdString(line);
+    TellOnBoxes(text);
+    QTimer::singleShot(0, [text] { Notify("Quellin cannot wrap the pointer", text); });
+}
 
 void WlrSession::Watch::Start(int) noexcept {
     session_.client_->WatchEdges(session_.window.IsOn(Direction::Horizontal),
@@ -119,10 +109,12 @@ void WlrSession::TellBindings() {
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
     const wlr::Compositor compositor =
         wlr::CompositorOf(desktop ? desktop : "", std::getenv("SWAYSOCK"), std::getenv("LABWC_PID"));
-    // A user who has added the lines is not told again.
-    const std::string config = compositor == wlr::Compositor::SWAY    ? SwayConfig()
-                               : compositor == wlr::Compositor::LABWC ? LabwcConfig()
-                                                                      : std::string();
+    // sway says its configuration over its IPC: a user who has added the
+    // lines is not told again. Elsewhere the program cannot ask (it reads
+    // no files): the lines are said on stderr and on the boxes, but not in a
+    // notification, which would come at every start with the lines there.
+    const std::string config = compositor == wlr::Compositor::SWAY ? SwayConfig() : std::string();
+    const bool asked = !config.empty();
     QStringList lines;
     for (const Hotkey& hotkey : WRAP_HOTKEYS) {
         if (wlr::BindingPresent(config, hotkey)) continue;
@@ -132,7 +124,7 @@ void WlrSession::TellBindings() {
         lines << QString::fromStdString(line);
     }
     // Once the loop runs, so that the window never waits for the bus.
-    if (!lines.isEmpty())
+    if (asked && !lines.isEmpty())
         QTimer::singleShot(0, [lines] { Notify("Ctrl+F1, Ctrl+F2 need the compositor's bindings", lines.join("\n")); });
 }
 

@@ -8,6 +8,8 @@
 
 #include <QDBusVirtualObject>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "linux/desktops.h"
 #include "linux/session.h"
@@ -22,7 +24,7 @@ namespace quellin::qt {
 inline constexpr char TOGGLE_PATH[] = "/io/github/quellin/Quellin";
 inline constexpr char TOGGLE_INTERFACE[] = "io.github.quellin.Quellin";
 
-class WlrSession final : public Session {
+class WlrSession final : public Session, DesktopEvents {
 public:
     // Takes the program's bus name and connects to the compositor; null
     // when another Quellin holds the name or the compositor cannot serve,
@@ -34,6 +36,14 @@ public:
     ~WlrSession() override;
 
 private:
+    // A binding's toggle comes through the bus, not the platform; no key is
+    // held by another program, since none is grabbed.
+    void OnHotkey(Direction direction) noexcept override { window.OnHotkey(direction); }
+    void OnHotkeysHeld(const std::vector<const Hotkey*>&, const std::vector<std::string>&) noexcept override {}
+    // The strip's own point: no second look at the pointer.
+    void OnEdge(Point at) noexcept override { WrapAt(at, *client_, window); }
+    void OnTrouble(const std::string& line) noexcept override;
+
     // The ticker: the strips of the directions on.
     class Watch final : public Ticker {
     public:

@@ -196,9 +196,8 @@ bool WlrClient::Connect() {
     return true;
 }
 
-void WlrClient::Start(std::function<void(Point)> onEdge, std::function<void(const std::string&)> onTrouble) {
-    onEdge_ = std::move(onEdge);
-    onTrouble_ = std::move(onTrouble);
+void WlrClient::Start(DesktopEvents& events) {
+    events_ = &events;
     notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Readable(); });
     Flush();
@@ -220,7 +219,7 @@ void WlrClient::Flush() {
 void WlrClient::Lost() {
     lost_ = true;
     if (notifier_) notifier_->setEnabled(false);
-    if (onTrouble_) onTrouble_("the connection to the Wayland compositor is gone; the edges do not wrap");
+    if (events_) events_->OnTrouble("the connection to the Wayland compositor is gone; the edges do not wrap");
 }
 
 void WlrClient::Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
@@ -387,7 +386,7 @@ void WlrClient::Entered(wl_surface* surface, double x, double y) {
     for (auto& strip : strips_) {
         if (strip->surface != surface) continue;
         const bool upright = strip->strip.edge == Edge::LEFT || strip->strip.edge == Edge::RIGHT;
-        if (onEdge_) onEdge_(StripPoint(strip->strip, upright ? y : x, primary_));
+        if (events_) events_->OnEdge(StripPoint(strip->strip, upright ? y : x, primary_));
         return;
     }
 }

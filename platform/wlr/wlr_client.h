@@ -11,11 +11,11 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/desktop_events.h"
 #include "platform/platform.h"
 #include "platform/wlr/wlr_logic.h"
 #include "product/product.h"
@@ -51,9 +51,9 @@ public:
     // Connects and learns the outputs; false when it cannot, said on stderr.
     bool Connect();
 
-    // Each push goes to onEdge, in the primary's pixels; a lost connection to
-    // onTrouble, once.
-    void Start(std::function<void(Point)> onEdge, std::function<void(const std::string&)> onTrouble);
+    // Each push is told as an edge, in the primary's pixels; a lost
+    // connection as trouble, once. (No client grabs keys here.)
+    void Start(DesktopEvents& events);
 
     // The strips of the directions on, mapped; the others' unmapped.
     void WatchEdges(bool horizontal, bool vertical);
@@ -122,8 +122,7 @@ private:
     bool horizontal_ = false;
     bool vertical_ = false;
     bool lost_ = false;
-    std::function<void(Point)> onEdge_;
-    std::function<void(const std::string&)> onTrouble_;
+    DesktopEvents* events_ = nullptr;
 };
 
 }  // namespace quellin::wlr

@@ -154,14 +154,15 @@ std::string BindingLine(Compositor compositor, const Hotkey& hotkey) {
         case Compositor::SWAY:
             return head + "add \"bindsym Ctrl+F" + key + " exec " + command +
                    "\" to sway's config (~/.config/sway/config) and reload it; the box still works";
+        // Said whether or not the lines are there: the program cannot ask.
         case Compositor::LABWC:
-            return head + "add <keybind key=\"C-F" + key + "\"><action name=\"Execute\" command=\"" + command +
-                   "\"/></keybind> to <keyboard> in labwc's rc.xml (~/.config/labwc/rc.xml) and reconfigure it; "
-                   "the box still works";
+            return head + "it works where labwc's rc.xml (~/.config/labwc/rc.xml) binds it, with <keybind key=\"C-F" +
+                   key + "\"><action name=\"Execute\" command=\"" + command +
+                   "\"/></keybind> in <keyboard>; the box still works";
         case Compositor::OTHER:
             break;
     }
-    return head + "bind it to \"" + command + "\" in the compositor's key bindings; the box still works";
+    return head + "it works where the compositor's key bindings run \"" + command + "\"; the box still works";
 }
 
 }  // namespace quellin::wlr

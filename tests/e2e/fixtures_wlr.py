@@ -13,6 +13,10 @@ class LinuxWlrDesktop(WlrDesktop):
     second_copy_stderr = [r"^quellin: another Quellin is already running in this session$"]
 
     def start_program(self, procs, args=(), env=None, name="quellin", **expect):
+        # labwc cannot be asked whether it binds the keys (and the program
+        # reads no files): each start there says the lines.
+        if self.kind == "labwc" and not args:
+            expect["expect_stderr"] = [*expect.get("expect_stderr", ()), BINDING_STDERR]
         full = {**os.environ, **self.env(), **(env or {})}
         process = procs.start(name, [os.path.join(self.build, "quellin"), *args],
                               env={k: v for k, v in full.items() if v is not None})

@@ -118,16 +118,20 @@ def test_told_the_bindings_only_where_they_are_missing(make_wlr_desktop, quellin
         wanted = ['add "bindsym Ctrl+F1 exec quellin --toggle left-right" to sway\'s config',
                   'add "bindsym Ctrl+F2 exec quellin --toggle up-down" to sway\'s config']
     else:
-        wanted = ['add <keybind key="C-F1"><action name="Execute" command="quellin --toggle left-right"/></keybind>',
-                  'add <keybind key="C-F2"><action name="Execute" command="quellin --toggle up-down"/></keybind>']
+        wanted = ['labwc\'s rc.xml (~/.config/labwc/rc.xml) binds it, with <keybind key="C-F1"><action name="Execute" '
+                  'command="quellin --toggle left-right"/></keybind>',
+                  'labwc\'s rc.xml (~/.config/labwc/rc.xml) binds it, with <keybind key="C-F2"><action name="Execute" '
+                  'command="quellin --toggle up-down"/></keybind>']
     assert len(lines) == 2 and all(w in line for w, line in zip(wanted, lines)), lines
     # The keys do nothing there; the boxes still work.
     bare.key("ctrl+F1")
     set_switches(bare, program, True, False)
     program.process.stop()
-    # Where the configuration binds them, nothing is said.
+    # Where sway's configuration binds them, nothing is said; labwc cannot
+    # be asked, and the program reads no files: the same lines there.
     bound = make_wlr_desktop(kind)
-    assert quellin(bound).stderr() == ""
+    said = quellin(bound).stderr_lines()
+    assert said == ([] if kind == "sway" else lines), said
 
 
 def toggle(desktop, *args):

@@ -147,9 +147,9 @@ TEST(BindingLine, TheCompositorsOwnLine) {
               "Ctrl+F1 is no key a program can take here; add \"bindsym Ctrl+F1 exec quellin --toggle left-right\" "
               "to sway's config (~/.config/sway/config) and reload it; the box still works");
     EXPECT_EQ(BindingLine(Compositor::LABWC, WRAP_HOTKEYS[1]),
-              "Ctrl+F2 is no key a program can take here; add <keybind key=\"C-F2\"><action name=\"Execute\" "
-              "command=\"quellin --toggle up-down\"/></keybind> to <keyboard> in labwc's rc.xml "
-              "(~/.config/labwc/rc.xml) and reconfigure it; the box still works");
+              "Ctrl+F2 is no key a program can take here; it works where labwc's rc.xml (~/.config/labwc/rc.xml) "
+              "binds it, with <keybind key=\"C-F2\"><action name=\"Execute\" command=\"quellin --toggle "
+              "up-down\"/></keybind> in <keyboard>; the box still works");
     EXPECT_NE(BindingLine(Compositor::OTHER, WRAP_HOTKEYS[0]).find("\"quellin --toggle left-right\""),
               std::string::npos);
 }
