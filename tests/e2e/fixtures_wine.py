@@ -6,16 +6,15 @@ import tempfile
 
 import pytest
 
-from harness.procs import Processes
+from harness.desktop import made_and_closed
+from harness.procs import KEPT, Processes
 from harness.wine import WineDesktop, WinePrefix
-
-KEPT = os.path.join(os.path.dirname(__file__), "..", "..", "build", "e2e")
 
 
 @pytest.fixture(scope="session")
 def wine_prefix():
     """A private Wine prefix, made once: wineboot is slow."""
-    procs = Processes(os.path.join(os.path.abspath(KEPT), "wine-prefix"))
+    procs = Processes(os.path.join(KEPT, "wine-prefix"))
     path = tempfile.mkdtemp(prefix="quellin-wine.")
     try:
         yield WinePrefix(procs, path)
@@ -35,15 +34,5 @@ def wine_desktop_factory(wine_prefix, windows_build):
 def make_wine_desktop(module_procs, wine_prefix, windows_build):
     """A function that makes a Wine desktop for a module: make(size,
     monitors=...); one at a time, each closed before the next is made."""
-    made = []
-
-    def make(size="1024x768", monitors=()):
-        while made:
-            made.pop().close()
-        desktop = WineDesktop(module_procs, wine_prefix, windows_build, size, monitors=monitors)
-        made.append(desktop)
-        return desktop
-
-    yield make
-    while made:
-        made.pop().close()
+    yield from made_and_closed(lambda size="1024x768", monitors=(): WineDesktop(
+        module_procs, wine_prefix, windows_build, size, monitors=monitors), one_at_a_time=True)

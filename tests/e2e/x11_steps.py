@@ -11,12 +11,11 @@ from Xlib.protocol import event as xevent
 
 from fixtures_x11 import LinuxX11Desktop
 from harness import cost as cost_mod
-from harness.behaviour import set_switches
+from harness.behaviour import SETTLE, set_switches
 from harness.desktop import Rect
 from harness.wait import wait_for_value, wait_until
 from harness.x11 import XServer, open_display, run_x, set_monitors
 
-SETTLE = 5.0
 PROXY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "randr_proxy.py")
 
 

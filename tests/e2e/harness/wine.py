@@ -22,10 +22,10 @@ import time
 from Xlib import X
 
 from .desktop import TITLE, Rect, WindowInfo
-from .procs import _group_alive
+from .procs import group_alive
 from .program import Program
 from .wait import wait_until
-from .x11 import X11Desktop, XServer, run_x
+from .x11 import X11Desktop, XServer
 
 # Control ids of the boxes in the Windows program.
 BOX_IDS = {"horizontal": 102, "vertical": 103}
@@ -263,7 +263,7 @@ class WineDesktop(X11Desktop):
             # Wine's launchers fork the program they start into their own
             # process group and leave it to init to reap once it ends.
             mine = [p for p in self.procs.started if not p.name.startswith("xvfb")]
-            wait_until(lambda: not any(_group_alive(p.pid) for p in mine), 30,
+            wait_until(lambda: not any(group_alive(p.pid) for p in mine), 30,
                        "the process groups of the Wine desktop gone")
         finally:
             self.prefix.busy = False
@@ -427,12 +427,6 @@ class WineDesktop(X11Desktop):
     def open_other_window(self, procs):
         procs.start("notepad", ["wine", "notepad"], env=self.wine_env())
         wait_until(lambda: self.foreground()[1] == "Notepad", 20, "Notepad the active program")
-
-    def set_key_repeat(self, delay_ms, rate):
-        self.set_keyboard_repeat(delay_ms, rate)
-
-    def set_keyboard_repeat(self, delay_ms, rate):
-        run_x(self.server.env(), "xset", "r", "rate", str(delay_ms), str(rate))
 
 
 def set_user_values(prefix, keys):

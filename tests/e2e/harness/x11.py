@@ -198,18 +198,19 @@ class X11Desktop(Desktop):
         except Exception:
             pass
 
-    # The hands.
-    def _applied(self):
-        # A round trip: the server has handled every request before it.
+    def sync(self):
+        # The server has handled every request before it.
         self.conn.sync()
+
+    # The hands.
 
     def move(self, x, y):
         xtest.fake_input(self.conn, X.MotionNotify, x=x, y=y, root=self.root)
-        self._applied()
+        self.sync()
 
     def nudge(self, dx, dy):
         xtest.fake_input(self.conn, X.MotionNotify, detail=True, x=dx, y=dy)
-        self._applied()
+        self.sync()
 
     def keycodes(self, combo):
         return [self.conn.keysym_to_keycode(keysym_of(part)) for part in combo.split("+")]
@@ -217,12 +218,12 @@ class X11Desktop(Desktop):
     def key_down(self, combo):
         for code in self.keycodes(combo):
             xtest.fake_input(self.conn, X.KeyPress, code)
-        self._applied()
+        self.sync()
 
     def key_up(self, combo):
         for code in reversed(self.keycodes(combo)):
             xtest.fake_input(self.conn, X.KeyRelease, code)
-        self._applied()
+        self.sync()
 
     def key(self, *combos):
         for combo in combos:
@@ -231,7 +232,7 @@ class X11Desktop(Desktop):
 
     def button(self, press, number=1):
         xtest.fake_input(self.conn, X.ButtonPress if press else X.ButtonRelease, number)
-        self._applied()
+        self.sync()
 
     def click(self, x, y):
         self.move(x, y)
@@ -381,7 +382,12 @@ class X11Desktop(Desktop):
         wait_until(lambda: self.conn.get_input_focus().focus == window, 5, "the focus on that window")
 
     def set_key_repeat(self, delay_ms, per_second):
-        run_x(self.env(), "xset", "r", "rate", str(delay_ms), str(per_second))
+        run_x(self.server.env(), "xset", "r", "rate", str(delay_ms), str(per_second))
+
+    def key_repeat(self):
+        # xset q: "auto repeat delay:  660    repeat rate:  25"
+        words = run_x(self.server.env(), "xset", "q").split("auto repeat delay:")[1].split()
+        return int(words[0]), int(words[3])
 
     def locks(self):
         """(Caps Lock, Num Lock) as the keyboard's LEDs show them."""
