@@ -14,6 +14,14 @@ def gnome_desktop_factory(linux_build):
     return lambda procs, size: GnomeDesktop(procs, linux_build, sizes=(size,))
 
 
+@pytest.fixture(scope="session")
+def gnome_monitors_factory():
+    def make(procs):
+        pytest.skip(GnomeDesktop.unsupported["lay out"])
+
+    return make
+
+
 @pytest.fixture(scope="module")
 def make_gnome_desktop(module_procs, linux_build):
     """A function that starts a GNOME desktop for the module:
@@ -21,4 +29,4 @@ def make_gnome_desktop(module_procs, linux_build):
     yield from made_and_closed(lambda **kw: GnomeDesktop(module_procs, linux_build, **kw))
 
 
-__all__ = ["UUID", "gnome_desktop_factory", "make_gnome_desktop"]
+__all__ = ["UUID", "gnome_desktop_factory", "gnome_monitors_factory", "make_gnome_desktop"]

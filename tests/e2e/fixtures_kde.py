@@ -68,6 +68,14 @@ def kde_desktop_factory(linux_build):
     return lambda procs, variant: kde_desktop(procs, linux_build, variant)
 
 
+@pytest.fixture(scope="session")
+def kde_monitors_factory():
+    def make(procs):
+        pytest.skip(KdeDesktop.unsupported["lay out"])
+
+    return make
+
+
 @pytest.fixture
 def make_kde_desktop(procs, linux_build):
     """make(variant="1024x768", free=True): a KWin for one test."""

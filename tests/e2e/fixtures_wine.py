@@ -30,6 +30,14 @@ def wine_desktop_factory(wine_prefix, windows_build):
     return lambda procs, size: WineDesktop(procs, wine_prefix, windows_build, size)
 
 
+@pytest.fixture(scope="session")
+def wine_monitors_factory(wine_prefix, windows_build):
+    """The shared monitors table's Wine desktop: no virtual desktop (that
+    would be one monitor), Wine's windows straight on an Xvfb that every
+    layout fits."""
+    return lambda procs: WineDesktop(procs, wine_prefix, windows_build, "2400x1200", monitors=("800x600+0+0",))
+
+
 @pytest.fixture(scope="module")
 def make_wine_desktop(module_procs, wine_prefix, windows_build):
     """A function that makes a Wine desktop for a module: make(size,

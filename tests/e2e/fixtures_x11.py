@@ -212,6 +212,13 @@ def x11_desktop_factory(linux_build):
     return make
 
 
+@pytest.fixture(scope="session")
+def x11_monitors_factory(linux_build):
+    """The shared monitors table's X desktop: a screen that every layout
+    fits, its RandR monitors laid out by the table."""
+    return lambda procs: x11_desktop(procs, linux_build, "2400x1200")
+
+
 def real_desktop(procs, build, wm, size="1024x768"):
     """A real desktop's window manager with its stock settings; where the
     desktop binds Ctrl+F1 and Ctrl+F2 (Xfce, Plasma) the user has taken the

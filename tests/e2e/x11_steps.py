@@ -106,29 +106,6 @@ def cost(pid, seconds):
     return cost_mod.cost([pid], seconds)
 
 
-def caught_up(pid, quiet=0.03, timeout=SETTLE):
-    """Waits until the program has handled a motion just made: it has woken
-    (three context switches: the motion, the poll's ticks) and then been
-    quiet for a while or ticked on (a poll that runs). Returns False when it
-    never woke."""
-    start = usage(pid)[1]
-    deadline = time.monotonic() + timeout
-    while usage(pid)[1] - start < 3:
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.002)
-    woke = usage(pid)[1]
-    last, since = woke, time.monotonic()
-    while time.monotonic() - since < quiet:
-        now = usage(pid)[1]
-        if now - woke >= 3:
-            return True
-        if now != last:
-            last, since = now, time.monotonic()
-        time.sleep(0.002)
-    return True
-
-
 def quiet(pid, span=0.1, timeout=SETTLE):
     """Waits until the program has had no context switch for span seconds
     (its poll has stopped)."""
@@ -152,7 +129,7 @@ def cross(desktop, program, axis, fixed, start, end):
     for v in range(start, end + step, step):
         point = (v, fixed) if axis == "x" else (fixed, v)
         desktop.move(*point)
-        caught_up(program.pid)
+        desktop.sync(program)
         now = desktop.pointer()
         if now != point:
             jumps.append(f"{point}->{now}")

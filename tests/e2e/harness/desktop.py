@@ -109,11 +109,26 @@ class Desktop:
         """The auto-repeat as it is now: (delay_ms, per_second)."""
         raise NotImplementedError
 
-    def sync(self):
+    def lay_out(self, rects):
+        """Makes the monitors those rects, (x, y, width, height) in a frame
+        whose origin is the primary's top-left, the first the primary;
+        returns once the desktop has them, primary then the primary in the
+        pointer's coordinates. Before a program starts: a desktop may start
+        anew for it."""
+        raise NotImplementedError
+
+    def monitors_listed(self):
+        """The monitors as the desktop lists them, in lay_out's frame:
+        sorted (left, top, right, bottom, 1 for the primary else 0), right
+        and bottom exclusive."""
+        raise NotImplementedError
+
+    def sync(self, program=None):
         """The one round trip: returns once the desktop has handled all that
         the harness sent it before, the programs on it what the desktop
-        passed on, and what the desktop told the harness meanwhile (the
-        pointer's reports, signals, bus calls seen) has arrived."""
+        passed on (with program given, that one has), and what the desktop
+        told the harness meanwhile (the pointer's reports, signals, bus calls
+        seen) has arrived."""
 
     # The hands. Each returns once the desktop has taken the input in.
     def move(self, x, y):

@@ -475,6 +475,8 @@ class GnomeDesktop(Desktop):
         "alt+F2": "Alt+F2 is GNOME Shell's own: it opens the shell's run dialog, which then has the keyboard",
         "poll": "the GNOME edition never polls (the extension tells it of edge pushes); "
                 "test_gnome_program's control measures a 10 ms poll the same way",
+        "lay out": "its virtual monitors are the session's from its start, laid out anew only side by side "
+                   "(gnome/layout.py): test_gnome_desktops's two monitors",
     }
 
     def take_hotkey(self, procs, n):
@@ -719,7 +721,7 @@ class GnomeDesktop(Desktop):
         info = self.window_of(program)
         self.click(*self.box_point(info, direction), pid=program.pid)
 
-    def sync(self):
+    def sync(self, program=None):
         round_trip(self.bus)
 
     # The eyes.

@@ -140,7 +140,7 @@ class _Sender:
     def _frame(self, device):
         self.lib.ei_device_frame(device, self.lib.ei_now(self.ei))
 
-    def sync(self):
+    def sync(self, program=None):
         """Returns once KWin has handled everything sent before."""
         ping = self.lib.ei_new_ping(self.ei)
         self.lib.ei_ping(ping)
@@ -280,6 +280,8 @@ class KdeDesktop(X11Desktop):
         "key repeat": "KWin repeats keys of its own for an EIS keyboard, not set from outside",
         "second copy": "a second copy in one Plasma session ends at start (the bus name is the first's)",
         "poll": "nothing polls under KWin, also while the pointer moves: the script reports edge pixels alone",
+        "lay out": "its virtual outputs are of one size, their number set at KWin's start: test_kde_session's "
+                   "two outputs and layouts changed while it runs",
         # test_kde_session.py measures it with that allowance.
         "still pointer while on": "while a direction is on, the program asks KWin every 2 s whether its script "
                                   "is still loaded (KWin tells nobody when a script goes)",

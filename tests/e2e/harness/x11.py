@@ -12,6 +12,7 @@ from Xlib.protocol import event as xevent
 from Xlib.ext import xtest
 from Xlib.protocol import display as pdisplay, event
 
+from .cost import caught_up
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .wait import wait_until
 
@@ -198,9 +199,30 @@ class X11Desktop(Desktop):
         except Exception:
             pass
 
-    def sync(self):
-        # The server has handled every request before it.
+    def sync(self, program=None):
+        # The server has handled every request before it; the program has
+        # woken for what it was sent and is done with it.
         self.conn.sync()
+        if program is not None:
+            caught_up([program.pid])
+
+    def lay_out(self, rects):
+        # RandR's monitors lie on the screen: the frame moved to its top-left.
+        dx, dy = -min(r[0] for r in rects), -min(r[1] for r in rects)
+        self.monitors = [f"{w}x{h}+{x + dx}+{y + dy}" for x, y, w, h in rects]
+        set_monitors(self.server.env(), self.monitors)
+        self.primary = primary_of(self.monitors, self.server.size)
+
+    def monitors_listed(self):
+        # xrandr --listmonitors: " 0: *quellin0 800/0x600/0+0+0  screen"
+        out = []
+        for line in run_x(self.server.env(), "xrandr", "--listmonitors").splitlines()[1:]:
+            name, geometry = line.split()[1:3]
+            size, x, y = geometry.split("+")
+            w, h = (int(v.split("/")[0]) for v in size.split("x"))
+            x, y = int(x) - self.primary.x, int(y) - self.primary.y
+            out.append((x, y, x + w, y + h, 1 if "*" in name else 0))
+        return sorted(out)
 
     # The hands.
 
