@@ -162,8 +162,13 @@ def desktop(request, module_procs):
     """A desktop of the shared list, started once per module."""
     kind, variant = request.param
     made = request.getfixturevalue(f"{kind}_desktop_factory")(module_procs, variant)
+    # A test that changes what the module's next tests see puts it back.
+    repeat = None if "key repeat" in made.unsupported else made.key_repeat()
     yield made
-    made.close()
+    try:
+        assert repeat is None or made.key_repeat() == repeat, f"the module left the key repeat changed from {repeat}"
+    finally:
+        made.close()
 
 
 @pytest.fixture
