@@ -5,7 +5,7 @@ without a jump and stays wherever it is put on one, and the edges still
 wrap after the crossings. Both directions on."""
 import pytest
 
-from harness.behaviour import SETTLE, set_switches
+from harness.behaviour import SETTLE, jumps, set_switches
 from harness.wait import wait_for_value
 
 MONITOR_KINDS = ["x11", "wine", "gnome", "kde"]
@@ -47,23 +47,6 @@ def on_frame(desktop, x, y):
     return desktop.primary.x + x, desktop.primary.y + y
 
 
-def jumps(desktop, program, axis, fixed, start, end):
-    """Moves the pointer one pixel a step from start to end along axis, the
-    other coordinate fixed, each step once the program has handled the one
-    before; the steps at which the pointer was not where it was put."""
-    step = 1 if end >= start else -1
-    out = []
-    for v in range(start, end + step, step):
-        point = on_frame(desktop, *((v, fixed) if axis == "x" else (fixed, v)))
-        desktop.move(*point)
-        desktop.sync(program)
-        now = desktop.pointer()
-        if now != point:
-            out.append(f"{point}->{now}")
-            desktop.move(*point)
-    return out
-
-
 def pushes_wrap(desktop, name, pushes, when):
     for start, lands in pushes:
         desktop.move(*on_frame(desktop, *start))
@@ -81,10 +64,11 @@ def test_monitors(screens, quellin, name, monitors, pushes, walks, still):
     program = quellin(desktop)
     set_switches(desktop, program, True, True)
     pushes_wrap(desktop, name, pushes, "")
+    origin = on_frame(desktop, 0, 0)
     for axis, fixed, start, end in walks:
-        assert jumps(desktop, program, axis, fixed, start, end) == [], \
+        assert jumps(desktop, program, axis, fixed, start, end, origin) == [], \
             f"{name}: crossing {axis} {start}..{end} at {fixed} without a jump"
-    for point in still:
-        assert jumps(desktop, program, "x", point[1], point[0], point[0]) == [], f"{name}: {point} is no edge"
+    for x, y in still:
+        assert jumps(desktop, program, "x", y, x, x, origin) == [], f"{name}: {(x, y)} is no edge"
     # The crossings' last word: the edges still wrap, so the program was awake.
     pushes_wrap(desktop, name, pushes, "after the crossings")

@@ -11,7 +11,7 @@ from Xlib.protocol import event as xevent
 
 from fixtures_x11 import LinuxX11Desktop
 from harness import cost as cost_mod
-from harness.behaviour import SETTLE, set_switches
+from harness.behaviour import SETTLE, jumps, set_switches
 from harness.desktop import Rect
 from harness.wait import wait_for_value, wait_until
 from harness.x11 import XServer, open_display, run_x, set_monitors
@@ -119,22 +119,8 @@ def quiet(pid, span=0.1, timeout=SETTLE):
         time.sleep(0.005)
 
 
-def cross(desktop, program, axis, fixed, start, end):
-    """Moves the pointer one pixel a step from start to end along axis ("x"
-    or "y"), the other coordinate fixed, each step once the program has
-    handled the one before; the steps at which the pointer was not where it
-    was put (none when it crossed without a jump)."""
-    step = 1 if end >= start else -1
-    jumps = []
-    for v in range(start, end + step, step):
-        point = (v, fixed) if axis == "x" else (fixed, v)
-        desktop.move(*point)
-        desktop.sync(program)
-        now = desktop.pointer()
-        if now != point:
-            jumps.append(f"{point}->{now}")
-            desktop.move(*point)
-    return jumps
+# Crossings of a border without a jump (root pixels).
+cross = jumps
 
 
 def minimise(desktop, window):

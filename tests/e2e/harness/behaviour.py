@@ -104,3 +104,23 @@ def pushed(desktop, start, then, expected, what, put=None):
         desktop.nudge(*then)
     point = (x + then[0], y + then[1]) if expected == "follows" else at(desktop, *expected)
     return wait_for_value(desktop.pointer, point, SETTLE, what)
+
+
+def jumps(desktop, program, axis, fixed, start, end, origin=(0, 0)):
+    """Moves the pointer one pixel a step from start to end along axis ("x"
+    or "y"), the other coordinate fixed, each step once the program has
+    handled the one before (desktop.sync); the steps at which the pointer
+    was not where it was put (none when it crossed without a jump). Points
+    from origin."""
+    step = 1 if end >= start else -1
+    out = []
+    for v in range(start, end + step, step):
+        x, y = (v, fixed) if axis == "x" else (fixed, v)
+        point = (origin[0] + x, origin[1] + y)
+        desktop.move(*point)
+        desktop.sync(program)
+        now = desktop.pointer()
+        if now != point:
+            out.append(f"{point}->{now}")
+            desktop.move(*point)
+    return out
