@@ -11,10 +11,9 @@ import pytest
 sys.path.insert(0, os.path.dirname(__file__))
 
 from harness import procs as procs_mod  # noqa: E402
-from harness.procs import Processes  # noqa: E402
+from harness.procs import KEPT, Processes  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-KEPT = os.path.join(ROOT, "build", "e2e")
 
 # Each kind of desktop: its marker, and what it is.
 DESKTOP_KINDS = {
@@ -140,8 +139,7 @@ def pytest_sessionfinish(session, exitstatus):
         session.exitstatus = 1
 
 
-pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_x11_desktops", "fixtures_wine", "fixtures_gnome", "fixtures_kde",
-                  "fixtures_wlr"]
+pytest_plugins = ["fixtures_x11", "fixtures_desktops", "fixtures_wine", "fixtures_gnome", "fixtures_kde", "fixtures_wlr"]
 
 
 # The shared tables run on every desktop of this list: (kind, variant).
@@ -168,8 +166,31 @@ def desktop(request, module_procs):
     """A desktop of the shared list, started once per module."""
     kind, variant = request.param
     made = request.getfixturevalue(f"{kind}_desktop_factory")(module_procs, variant)
+    # A test that changes what the module's next tests see puts it back.
+    repeat = None if "key repeat" in made.unsupported else made.key_repeat()
     yield made
-    made.close()
+    try:
+        assert repeat is None or made.key_repeat() == repeat, f"the module left the key repeat changed from {repeat}"
+    finally:
+        made.close()
+
+
+@pytest.fixture
+def key_repeat():
+    """set(desktop, delay_ms, per_second): that desktop's auto-repeat until
+    the test ends, then as it was (a module's desktop outlives the test);
+    a desktop that cannot set it skips the test, with why."""
+    before = []
+
+    def set_(desktop, delay_ms, per_second):
+        if "key repeat" in desktop.unsupported:
+            pytest.skip(desktop.unsupported["key repeat"])
+        before.append((desktop, desktop.key_repeat()))
+        desktop.set_key_repeat(delay_ms, per_second)
+
+    yield set_
+    for desktop, (delay_ms, per_second) in reversed(before):
+        desktop.set_key_repeat(delay_ms, per_second)
 
 
 @pytest.fixture

@@ -3,6 +3,7 @@
 neither) and the test probe, started once per module."""
 import pytest
 
+from harness.desktop import made_and_closed
 from harness.gnome import UUID, GnomeDesktop
 
 
@@ -13,20 +14,19 @@ def gnome_desktop_factory(linux_build):
     return lambda procs, size: GnomeDesktop(procs, linux_build, sizes=(size,))
 
 
+@pytest.fixture(scope="session")
+def gnome_monitors_factory():
+    def make(procs):
+        pytest.skip(GnomeDesktop.unsupported["lay out"])
+
+    return make
+
+
 @pytest.fixture(scope="module")
 def make_gnome_desktop(module_procs, linux_build):
     """A function that starts a GNOME desktop for the module:
     make(sizes=("1024x768",), enabled=(UUID,), installed=(its folder,), logical=False)."""
-    made = []
-
-    def make(**kw):
-        desktop = GnomeDesktop(module_procs, linux_build, **kw)
-        made.append(desktop)
-        return desktop
-
-    yield make
-    for desktop in made:
-        desktop.close()
+    yield from made_and_closed(lambda **kw: GnomeDesktop(module_procs, linux_build, **kw))
 
 
-__all__ = ["UUID", "gnome_desktop_factory", "make_gnome_desktop"]
+__all__ = ["UUID", "gnome_desktop_factory", "gnome_monitors_factory", "make_gnome_desktop"]

@@ -5,6 +5,7 @@ import os
 import pytest
 from gi.repository import GLib
 
+from harness.desktop import made_and_closed
 from harness.kde import KdeDesktop
 from harness.program import Program
 
@@ -67,16 +68,15 @@ def kde_desktop_factory(linux_build):
     return lambda procs, variant: kde_desktop(procs, linux_build, variant)
 
 
+@pytest.fixture(scope="session")
+def kde_monitors_factory():
+    def make(procs):
+        pytest.skip(KdeDesktop.unsupported["lay out"])
+
+    return make
+
+
 @pytest.fixture
 def make_kde_desktop(procs, linux_build):
     """make(variant="1024x768", free=True): a KWin for one test."""
-    made = []
-
-    def make(variant="1024x768", free=True):
-        desktop = kde_desktop(procs, linux_build, variant, free)
-        made.append(desktop)
-        return desktop
-
-    yield make
-    for desktop in made:
-        desktop.close()
+    yield from made_and_closed(lambda variant="1024x768", free=True: kde_desktop(procs, linux_build, variant, free))

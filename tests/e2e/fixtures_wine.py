@@ -6,16 +6,15 @@ import tempfile
 
 import pytest
 
-from harness.procs import Processes
+from harness.desktop import made_and_closed
+from harness.procs import KEPT, Processes
 from harness.wine import WineDesktop, WinePrefix
 
-KEPT = os.path.join(os.path.dirname(__file__), "..", "..", "build", "e2e")
 
-
-@pytest.fixture(scope="session")
-def wine_prefix():
-    """A private Wine prefix, made once: wineboot is slow."""
-    procs = Processes(os.path.join(os.path.abspath(KEPT), "wine-prefix"))
+def private_prefix(name):
+    """A fixture's body: a private Wine prefix, its processes' logs in
+    build/e2e/name; removed at the end."""
+    procs = Processes(os.path.join(KEPT, name))
     path = tempfile.mkdtemp(prefix="quellin-wine.")
     try:
         yield WinePrefix(procs, path)
@@ -25,25 +24,40 @@ def wine_prefix():
 
 
 @pytest.fixture(scope="session")
+def wine_prefix():
+    """A private Wine prefix, made once: wineboot is slow."""
+    yield from private_prefix("wine-prefix")
+
+
+@pytest.fixture(scope="session")
+def wine_monitors_prefix():
+    """A prefix of the monitors table's own: after its layouts (Wine on
+    several monitors, started anew for each) in the shared prefix, a
+    virtual desktop of that prefix lost the Ctrl+F1 pressed right after
+    another key in test_wine_program's other combinations (4 of 4 full
+    runs; none with a prefix of its own, nor without the table)."""
+    yield from private_prefix("wine-monitors-prefix")
+
+
+@pytest.fixture(scope="session")
 def wine_desktop_factory(wine_prefix, windows_build):
     """The shared tables' Wine desktop: a virtual desktop covering an Xvfb
     of that size."""
     return lambda procs, size: WineDesktop(procs, wine_prefix, windows_build, size)
 
 
+@pytest.fixture(scope="session")
+def wine_monitors_factory(wine_monitors_prefix, windows_build):
+    """The shared monitors table's Wine desktop: no virtual desktop (that
+    would be one monitor), Wine's windows straight on an Xvfb that every
+    layout fits."""
+    return lambda procs: WineDesktop(procs, wine_monitors_prefix, windows_build, "2400x1200",
+                                     monitors=("800x600+0+0",))
+
+
 @pytest.fixture(scope="module")
 def make_wine_desktop(module_procs, wine_prefix, windows_build):
     """A function that makes a Wine desktop for a module: make(size,
     monitors=...); one at a time, each closed before the next is made."""
-    made = []
-
-    def make(size="1024x768", monitors=()):
-        while made:
-            made.pop().close()
-        desktop = WineDesktop(module_procs, wine_prefix, windows_build, size, monitors=monitors)
-        made.append(desktop)
-        return desktop
-
-    yield make
-    while made:
-        made.pop().close()
+    yield from made_and_closed(lambda size="1024x768", monitors=(): WineDesktop(
+        module_procs, wine_prefix, windows_build, size, monitors=monitors), one_at_a_time=True)

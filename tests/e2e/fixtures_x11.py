@@ -1,14 +1,15 @@
 """X11 desktops as fixtures, and how the Linux edition starts on them."""
 import os
+import subprocess
 import tempfile
 
 import pytest
 
 from harness.program import Program
 from harness.behaviour import SETTLE
-from harness.desktop import HORIZONTAL
+from harness.desktop import HORIZONTAL, made_and_closed
 from harness.wait import Timeout, wait_until
-from harness.x11 import X11Desktop, XServer
+from harness.x11 import X, X11Desktop, XServer, keysym_of, xerror, xtest
 from harness.x11_desktops import WINDOW_MANAGERS, held_by_another, missing
 
 # The environment a user's X session gives the program, less what would
@@ -25,18 +26,29 @@ def linux_env(desktop, extra=None):
 
 
 class LinuxX11Desktop(X11Desktop):
-    """An X desktop on which the Linux edition runs."""
+    """An X desktop on which the Linux edition runs, maybe a real desktop's
+    window manager, with the tools the suites need: X resources, keymaps,
+    raw keycodes, other screens, the probe's grabs."""
 
     def __init__(self, server, procs, build, real=None, **kw):
         super().__init__(server, procs, **kw)
         self.build = build
+        self.probe = os.path.join(build, "tests", "e2e", "x11_probe")
         # A private runtime folder keeps Qt's warning about its rights off stderr.
         self.runtime_dir = tempfile.mkdtemp(prefix="quellin-runtime.")
         os.chmod(self.runtime_dir, 0o700)
         # A real desktop's window manager (harness.x11_desktops), and the
         # session bus it brings, which the program gets too.
         self.real = WINDOW_MANAGERS[real]() if real else None
-        self.bus_env = self.real.start(self) if real else {}
+        self.bus_env = {}
+        if real:
+            # Before the desktop starts: the harness's first key is a keymap
+            # change to every client, and xfwm4 and kglobalaccel let go of
+            # their keys and take them again at one, so that a program
+            # started in that gap got Ctrl+F1/F2 that the stock desktop
+            # holds (seen once on xfwm4).
+            self.settle_keyboard()
+            self.bus_env = self.real.start(self)
         self.unsupported = dict(self.real.unsupported) if real else {}
 
     def env(self):
@@ -71,27 +83,121 @@ class LinuxX11Desktop(X11Desktop):
     # A second copy finds both hotkeys taken by the first.
     second_copy_stderr = [r"^quellin: Ctrl\+F1 is not available", r"^quellin: Ctrl\+F2 is not available"]
 
-    def held_hotkey_stderr(self, n):
-        return [rf"^quellin: Ctrl\+F{n} is not available \(another program holds it\); the box still works$"]
-
     def take_hotkey(self, procs, n, milliseconds=60000):
         """Another X client holds Ctrl+Fn on the root, as a desktop that
         binds the key does; returns once it holds it."""
-        probe = procs.start("grab", [os.path.join(self.build, "tests", "e2e", "x11_probe"), "grab", f"F{n}",
-                                     str(milliseconds)], env=linux_env(self))
+        probe = procs.start("grab", [self.probe, "grab", f"F{n}", str(milliseconds)], env=linux_env(self))
         wait_until(lambda: "grabbed" in probe.stdout() or not probe.running(), 10, "the other client's grab")
         assert "grabbed" in probe.stdout(), probe.stderr()
         return probe
 
-    def start_program(self, procs, args=(), env=None, name="quellin", **expect):
-        process = procs.start(name, [os.path.join(self.build, "quellin"), *args], env=linux_env(self, env))
-        return Program(self, process, **expect)
+    def start_program(self, procs, args=(), env=None, name="quellin", wrapper=(), **expect):
+        """As a user starts it; wrapper is what the user puts before it
+        (nohup; env --default-signal=INT for a shell that would have
+        SIGINT ignored)."""
+        argv = [*wrapper, os.path.join(self.build, "quellin"), *args]
+        return Program(self, procs.start(name, argv, env=linux_env(self, env)), **expect)
+
+    # The tools of the suites of X desktops as users have them.
+    def run(self, *argv, input=None, check=True):
+        result = subprocess.run(argv, env={**os.environ, **self.env()}, input=input, capture_output=True,
+                                text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{' '.join(argv)}: exit {result.returncode}: {result.stderr.strip()}")
+        return result.stdout
+
+    def set_dpi(self, dpi):
+        """Xft.dpi, as a desktop sets it for 125 %, 150 %, 200 %."""
+        self.run("xrdb", "-override", input=f"Xft.dpi: {dpi}\n")
+
+    def xmodmap(self, *expressions):
+        args = []
+        for e in expressions:
+            args += ["-e", e]
+        self.run("xmodmap", *args)
+
+    def raw_keys(self, *keycodes):
+        """Presses those keycodes in order and releases them the other way
+        round; unlike a keysym's key it leaves the keyboard's group alone."""
+        for code in keycodes:
+            xtest.fake_input(self.conn, X.KeyPress, code)
+        for code in reversed(keycodes):
+            xtest.fake_input(self.conn, X.KeyRelease, code)
+        self.sync()
+
+    def group(self):
+        """The keyboard's active layout group, 1 for the first."""
+        return int(self.run(self.probe, "group").strip())
+
+    def numlock_on(self):
+        return any("Num Lock:" in line and line.split("Num Lock:")[1].split()[0] == "on"
+                   for line in self.run("xset", "q").splitlines())
+
+    def probe_grab(self, key, ms=0, modifier=None):
+        """Another client's Ctrl+key grab, held for ms: "grabbed" or "refused"."""
+        argv = [self.probe, "grab", str(key), str(ms)] + ([modifier] if modifier else [])
+        return subprocess.run(argv, env={**os.environ, **self.env()}, capture_output=True, text=True,
+                              timeout=30).stdout.strip()
+
+    def to_screen(self, screen, x, y):
+        """Puts the pointer on that X screen. XTest moves it on the screen it
+        is on only, so this is a warp: a device's motion must follow."""
+        self.conn.screen(screen).root.warp_pointer(x, y)
+        self.sync()
+
+    def keycodes(self, combo):
+        # The keymap as it is now: xmodmap and setxkbmap change it under us,
+        # and this connection reads no MappingNotify.
+        first = self.conn.display.info.min_keycode
+        count = self.conn.display.info.max_keycode - first + 1
+        table = self.conn.get_keyboard_mapping(first, count)
+        codes = []
+        for part in combo.split("+"):
+            keysym = keysym_of(part)
+            rows = [i for i, syms in enumerate(table) if syms and syms[0] == keysym] or [
+                i for i, syms in enumerate(table) if keysym in syms]
+            if not rows:
+                raise ValueError(f"no key has {part}")
+            codes.append(first + rows[0])
+        return codes
+
+    def pointer_screen(self):
+        """(x, y, screen number) of the pointer on the display."""
+        reply = self.root.query_pointer()
+        for n in range(self.conn.screen_count()):
+            if self.conn.screen(n).root.id == reply.root.id:
+                return reply.root_x, reply.root_y, n
+        return reply.root_x, reply.root_y, None
+
+    def frame_extents(self, window):
+        value = self._property(window, "_NET_FRAME_EXTENTS")
+        return tuple(int(v) for v in value) if value is not None and len(value) == 4 else None
+
+    def tooltips(self):
+        """The windows of type tooltip that show now."""
+        found = []
+        todo = list(self._children(self.root))
+        while todo:
+            w = todo.pop()
+            try:
+                kind = self._property(w, "_NET_WM_WINDOW_TYPE")
+                mapped = w.get_attributes().map_state == X.IsViewable
+            except xerror.XError:
+                continue
+            if mapped and kind is not None and self.atom("_NET_WM_WINDOW_TYPE_TOOLTIP") in list(kind):
+                found.append(w)
+            todo.extend(self._children(w))
+        return found
 
 
-def x11_desktop(procs, build, size="1024x768", monitors=(), window_manager=False, server_args=(), **kw):
-    """A fresh X desktop owned by procs: Xvfb of that size and monitors."""
-    server = XServer(procs, size, server_args)
-    return LinuxX11Desktop(server, procs, build, monitors=monitors, window_manager=window_manager, **kw)
+def x11_desktop(procs, build, size="1024x768", screens=(), server_args=(), **kw):
+    """A fresh X desktop owned by procs: Xvfb of that size; screens: the
+    sizes of X screens 1, 2, ...; kw: monitors, window_manager, real (a
+    real desktop's window manager), primary."""
+    args = list(server_args)
+    for i, s in enumerate(screens, 1):
+        args += ["-screen", str(i), f"{s}x24"]
+    return LinuxX11Desktop(XServer(procs, size, args), procs, build, **kw)
 
 
 @pytest.fixture(scope="session")
@@ -104,6 +210,13 @@ def x11_desktop_factory(linux_build):
         return x11_desktop(procs, linux_build, variant)
 
     return make
+
+
+@pytest.fixture(scope="session")
+def x11_monitors_factory(linux_build):
+    """The shared monitors table's X desktop: a screen that every layout
+    fits, its RandR monitors laid out by the table."""
+    return lambda procs: x11_desktop(procs, linux_build, "2400x1200")
 
 
 def real_desktop(procs, build, wm, size="1024x768"):
@@ -122,22 +235,20 @@ def real_desktop(procs, build, wm, size="1024x768"):
     return desktop
 
 
-def desktops_for_one_test(factory):
-    """A fixture's body: make(size="1024x768", **options) makes a desktop
-    with factory(size, **options); each is let go when the test ends."""
-    made = []
-
-    def make(size="1024x768", **kw):
-        desktop = factory(size, **kw)
-        made.append(desktop)
-        return desktop
-
-    yield make
-    for desktop in made:
-        desktop.close()
+@pytest.fixture
+def make_x11_desktop(procs, linux_build):
+    """make(size="1024x768", **options of x11_desktop): an X desktop for one test."""
+    yield from made_and_closed(lambda size="1024x768", **kw: x11_desktop(procs, linux_build, size, **kw))
 
 
 @pytest.fixture
-def make_x11_desktop(procs, linux_build):
-    """make(size, monitors=..., window_manager=...): an X desktop for one test."""
-    yield from desktops_for_one_test(lambda size, **kw: x11_desktop(procs, linux_build, size, **kw))
+def make_real_desktop(procs, linux_build):
+    """make(wm, size="1024x768"): a desktop of that window manager
+    (harness.x11_desktops.WINDOW_MANAGERS) with its stock settings, for one
+    test."""
+    def make(wm, size="1024x768", **kw):
+        if missing(wm):
+            pytest.skip(missing(wm))
+        return x11_desktop(procs, linux_build, size, real=wm, **kw)
+
+    yield from made_and_closed(make)

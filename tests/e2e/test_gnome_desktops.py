@@ -51,7 +51,7 @@ def test_no_warp_across_a_shared_border(two):
                 wait_for_value(two.pointer, target, 5, what)
             else:
                 assert answer[:2] == ("error", "org.freedesktop.DBus.Error.AccessDenied"), f"{what}: {answer}"
-                fake.sync()
+                two.sync()
                 assert two.pointer() == pointer, f"{what}: moved"
     finally:
         fake.close()
@@ -73,7 +73,7 @@ def test_two_monitors(two, quellin):
         wait_for_value(desktop.pointer, then, 5, what)
     desktop.move(790, 300)
     desktop.nudge(9, 0)
-    FakeProgram(desktop).sync()
+    desktop.sync()
     assert desktop.pointer() == (799, 300), "on the shared border its last column stays"
     desktop.nudge(1, 0)
     wait_for_value(desktop.pointer, (800, 300), 5, "one pixel more crosses into the other monitor")
@@ -108,7 +108,7 @@ def test_two_monitors(two, quellin):
         # pixel more crosses into the first monitor.
         desktop.move(810, 300)
         desktop.nudge(-10, 0)
-        FakeProgram(desktop).sync()
+        desktop.sync()
         assert desktop.pointer() == (800, 300), "its first column, shared with the first monitor, stays"
         desktop.nudge(-1, 0)
         wait_for_value(desktop.pointer, (799, 300), 5, "and one pixel more crosses into the first monitor")

@@ -312,7 +312,7 @@ def test_warp_goes_only_to_the_mirror_of_the_pointer(shell, program):
             wait_for_value(shell.pointer, target, 5, what)
         else:
             assert answer[:2] == ("error", DENIED), f"{what}: {answer}"
-            FakeProgram(shell).sync()
+            shell.sync()
             assert shell.pointer() == pointer, f"{what}: the pointer moved"
 
 

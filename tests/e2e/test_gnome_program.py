@@ -7,7 +7,7 @@ import os
 
 import pytest
 
-from harness.behaviour import await_boxes, lands, set_switches, stays
+from harness.behaviour import await_boxes, lands, motions, pushed, set_switches, stays
 from harness.cost import cost, usage
 from harness.desktop import HORIZONTAL, VERTICAL
 from harness.gnome import FakeProgram
@@ -74,24 +74,11 @@ def test_idle_measurement_sees_a_poll(shell, quellin, procs):
 
 # Beyond the shared edge table: pushes from one pixel inside, as a mouse
 # makes them, and coming to rest on the far edge.
-PUSHES = [
-    ("x=0 wraps to W-2", 1, 0, (1, 250), (-3, 0), (-2, 250)),
-    ("x=W-1 wraps to 1", 1, 0, (-2, 250), (3, 0), (1, 250)),
-    ("coming to rest on x=W-1 wraps", 1, 0, (-10, 260), (9, 0), (1, 260)),
-    ("y=0 wraps to H-2", 1, 1, (500, 1), (0, -3), (500, -2)),
-    ("y=H-1 wraps to 1", 1, 1, (500, -2), (0, 3), (500, 1)),
-    ("coming to rest on y=H-1 wraps", 1, 1, (510, -5), (0, 4), (510, 1)),
-]
-
-
-@pytest.mark.parametrize("what, h, v, start, push, lands_at", PUSHES, ids=[p[0] for p in PUSHES])
+@pytest.mark.parametrize("what, h, v, start, push, lands_at", motions("shell"), ids=[p[0] for p in motions("shell")])
 def test_pushes(shell, quellin, what, h, v, start, push, lands_at):
-    from harness.behaviour import at
     program = quellin(shell)
     set_switches(shell, program, bool(h), bool(v))
-    shell.move(*at(shell, *start))
-    shell.nudge(*push)
-    wait_for_value(shell.pointer, at(shell, *lands_at), 5, what)
+    pushed(shell, start, push, lands_at, what)
 
 
 def test_corner_across_in_two_steps(shell, quellin):
@@ -137,7 +124,7 @@ def test_shell_pointer_reading_broken(shell, quellin):
     shell.move(1, 300)
     shell.probe.break_("pointer", True)
     shell.nudge(-5, 0)
-    FakeProgram(shell).sync()
+    shell.sync()
     shell.probe.break_("pointer", False)
     assert shell.pointer() == (0, 300), "with the pointer reading broken nothing wraps"
     assert shell.uncaught() == 0

@@ -61,11 +61,9 @@ HOLDS = [(0.75, 2, (False, False)), (1.25, 3, (True, False))]
 
 
 @pytest.mark.parametrize("seconds, presses, expected", HOLDS, ids=[f"{h[1]} presses" for h in HOLDS])
-def test_holding_a_hotkey_switches_at_each_repeat(desktop, quellin, seconds, presses, expected):
-    if not hasattr(desktop, "set_key_repeat"):
-        pytest.skip(desktop.unsupported.get("key repeat", "this desktop's key repeat is not set from outside"))
+def test_holding_a_hotkey_switches_at_each_repeat(desktop, quellin, key_repeat, seconds, presses, expected):
+    key_repeat(desktop, 500, 2)
     program = quellin(desktop)
-    desktop.set_key_repeat(500, 2)
     desktop.hold_key("ctrl+F1", seconds)
     # A last press that must switch shows that every repeat has been handled.
     toggles(desktop, program, ["ctrl+F2"], (expected[0], True), f"Ctrl+F1 held for {presses} presses")

@@ -16,6 +16,7 @@ import time
 import pytest
 
 from harness.behaviour import SETTLE, await_boxes, lands, set_switches, stays
+from harness.kde import MAX_REPORT_AGE, SILENCE
 from harness.wait import wait_for_value, wait_until
 
 pytestmark = pytest.mark.kde
@@ -186,7 +187,7 @@ def test_a_killed_copy_leaves_nothing_that_acts(desktop_one, quellin):
     # first edge pixel's report goes unanswered, and from a second after,
     # it sends one report a while, further apart each time.
     stays(desktop, (0, 300), (1, 0), (1, 300), "the killed copy's left edge")
-    time.sleep(1.2)  # the script's silence before it backs off is the point here
+    time.sleep(SILENCE + 0.2)  # the script's silence before it backs off is the point here
     stays(desktop, (500, 0), (0, 1), (500, 1), "the killed copy's top edge, a second later")
     after = quellin(desktop, name="after")
     wait_until(lambda: not desktop.script_loaded(SCRIPT), SETTLE, "the next start removes the script left behind")
@@ -334,7 +335,7 @@ def test_reports_from_another_script_are_ignored(desktop_one, quellin):
     desktop.load_script(_script_file(FORGER), "forger")
     try:
         wait_until(lambda: desktop.marked("forged"), SETTLE, "the forging script's calls sent")
-        desktop.program_caught_up()
+        desktop.sync()
         assert desktop.pointer() == (500, 300), "a forged Edge moved the pointer"
         stays(desktop, (500, 300), (1, 0), (501, 300), "after the forged reports")
         # A forged layout of 300 x 300 would send this push to (298, 100).
@@ -400,10 +401,11 @@ def test_a_script_of_its_name_loaded_first(make_kde_desktop, quellin):
 
 
 def test_a_stalled_program(make_kde_desktop, quellin):
-    """The program stalls (SIGSTOP) for 1.7 s while the pointer comes onto
-    an edge and leaves it twice, the second time more than a second after
-    the first report that went unanswered: the reports that waited are too
-    old to act on, and the script, which backed off, reports again."""
+    """The program stalls (SIGSTOP) past what a report may wait while the
+    pointer comes onto an edge and leaves it twice, the second time after
+    the script's silence since the first report that went unanswered: the
+    reports that waited are too old to act on, and the script, which backed
+    off, reports again."""
     desktop = make_kde_desktop()
     program = quellin(desktop)
     set_switches(desktop, program, True, False)
@@ -414,17 +416,17 @@ def test_a_stalled_program(make_kde_desktop, quellin):
         desktop.move(500, 310)
         # The times are the point here: the script's second of silence, and
         # a stall that outlasts what a report may wait.
-        time.sleep(max(0, start + 1.1 - time.monotonic()))
+        time.sleep(max(0, start + SILENCE + 0.1 - time.monotonic()))
         desktop.move(0, 300)
         second = time.monotonic()
         desktop.move(500, 310)
-        time.sleep(max(0, start + 1.7 - time.monotonic(), second + 0.7 - time.monotonic()))
+        time.sleep(max(0, start + SILENCE + MAX_REPORT_AGE + 0.2 - time.monotonic(),
+                       second + MAX_REPORT_AGE + 0.2 - time.monotonic()))
     finally:
         program.process.signal(signal.SIGCONT)
     # The program has handled what waited for it, and KWin what the program
     # sent before it answered (two round trips to KWin): a warp would show.
-    desktop.program_caught_up()
-    desktop.pointer()
+    desktop.sync()
     assert desktop.pointer() == (500, 310), "a report that waited out the stall moved the pointer"
     desktop.nudge(1, 0)
     wait_for_value(desktop.pointer, (501, 310), SETTLE, "the pointer the user left off the edge, nudged")

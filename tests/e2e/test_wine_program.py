@@ -10,11 +10,11 @@ from Xlib import X
 
 from harness.behaviour import SETTLE, lands, set_switches
 from harness.desktop import CLIENT_SIZE
+from harness.procs import KEPT
 from harness.wait import wait_for_value, wait_until
 
 pytestmark = pytest.mark.wine
 KINDS = ("wine",)
-KEPT = os.path.join(os.path.dirname(__file__), "..", "..", "build", "e2e")
 
 
 def await_state(desktop, program, expected, what):
@@ -116,20 +116,17 @@ def test_other_combination_toggles_nothing(desktop, quellin, combo):
     await_state(desktop, program, (1, 0, 0), f"{combo} toggles nothing (and the Ctrl+F1 after it toggles)")
 
 
-def test_held_hotkey_repeats(desktop, quellin):
+def test_held_hotkey_repeats(desktop, quellin, key_repeat):
     program = quellin(desktop)
     # Auto-repeat after 500 ms, then every 500 ms: held for 0.75 s a key
     # gives two presses, for 1.25 s three. How long a key is held is the
     # input itself here.
-    desktop.set_keyboard_repeat(500, 2)
-    try:
-        for held, expected in ((0.75, (0, 0, 0)), (1.25, (1, 0, 0))):
-            desktop.key_down("ctrl+F1")
-            time.sleep(held)
-            desktop.key_up("ctrl+F1")
-            await_state(desktop, program, expected, f"Ctrl+F1 held for {held} s")
-    finally:
-        desktop.set_keyboard_repeat(660, 25)
+    key_repeat(desktop, 500, 2)
+    for held, expected in ((0.75, (0, 0, 0)), (1.25, (1, 0, 0))):
+        desktop.key_down("ctrl+F1")
+        time.sleep(held)
+        desktop.key_up("ctrl+F1")
+        await_state(desktop, program, expected, f"Ctrl+F1 held for {held} s")
 
 
 def test_second_copy(desktop, quellin):

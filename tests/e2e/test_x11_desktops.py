@@ -8,7 +8,8 @@ import subprocess
 import pytest
 
 from desktop_checks import centred, close, inside, key_until, pointer_after, shows
-from fixtures_desktops import ONE_LINE, ONE_LINE_RE, desktops_desktop
+from fixtures_desktops import ONE_LINE, ONE_LINE_RE
+from fixtures_x11 import x11_desktop
 from harness.behaviour import SETTLE, await_boxes
 from harness.desktop import VERTICAL, Rect
 from harness.wait import wait_for_value, wait_until
@@ -19,7 +20,7 @@ pytestmark = pytest.mark.x11
 
 @pytest.fixture(scope="module")
 def screen_1024(module_procs, linux_build):
-    desktop = desktops_desktop(module_procs, linux_build, "1024x768")
+    desktop = x11_desktop(module_procs, linux_build, "1024x768")
     yield desktop
     desktop.close()
 
@@ -61,7 +62,7 @@ def test_scaled_screen(screen_1024, quellin, name, dpi, factor, env):
 @pytest.fixture(scope="module")
 def primary_beside(module_procs, linux_build):
     """A 1600 x 900 root: the primary monitor right of another, at +800+0."""
-    desktop = desktops_desktop(module_procs, linux_build, "1600x900", primary=Rect(800, 0, 800, 600))
+    desktop = x11_desktop(module_procs, linux_build, "1600x900", primary=Rect(800, 0, 800, 600))
     desktop.run("xrandr", "--setmonitor", "*q0", "800/200x600/150+800+0", "screen")
     desktop.run("xrandr", "--setmonitor", "q1", "800/200x600/150+0+0", "none")
     wait_until(lambda: "q1" in desktop.run("xrandr", "--listmonitors"), SETTLE, "the two monitors")
@@ -91,7 +92,7 @@ def test_scaled_primary_beside_another(primary_beside, quellin, name, dpi, env):
 
 @pytest.fixture(scope="module")
 def openbox_1024(module_procs, linux_build):
-    desktop = desktops_desktop(module_procs, linux_build, "1024x768", window_manager=True)
+    desktop = x11_desktop(module_procs, linux_build, "1024x768", window_manager=True)
     yield desktop
     desktop.close()
 
@@ -112,10 +113,10 @@ def test_framed_window_centred(openbox_1024, quellin, dpi):
     assert close(desktop, program) == 0
 
 
-def test_window_manager_gone(make_desktop, quellin):
+def test_window_manager_gone(make_x11_desktop, quellin):
     """openbox gone at once (killed), its properties left on the root, its
     check window gone: the client area is centred, as with no window manager."""
-    desktop = make_desktop("1024x768", window_manager=True)
+    desktop = make_x11_desktop("1024x768", window_manager=True)
     desktop.wm.signal(signal.SIGKILL)
     desktop.wm.wait()
     wait_until(lambda: not desktop._children(desktop.root), SETTLE, "openbox's windows gone")
@@ -127,8 +128,8 @@ def test_window_manager_gone(make_desktop, quellin):
 
 
 @pytest.fixture
-def keymap_desktop(make_desktop):
-    return make_desktop("640x480")
+def keymap_desktop(make_x11_desktop):
+    return make_x11_desktop("640x480")
 
 
 def test_keymap_f1_moved_to_another_key(keymap_desktop, quellin):
@@ -215,10 +216,10 @@ def test_keymap_f1_moved_onto_a_held_key(keymap_desktop, quellin, hold_key):
     assert close(desktop, program) == 0
 
 
-def test_hotkey_held_in_part(make_desktop, quellin, hold_key):
+def test_hotkey_held_in_part(make_x11_desktop, quellin, hold_key):
     """Another client holds only Ctrl+NumLock+F1: Quellin holds all of a
     hotkey or none of it."""
-    desktop = make_desktop("640x480")
+    desktop = make_x11_desktop("640x480")
     hold_key(desktop, "F1", "mod2")
     program = quellin(desktop, expect_stderr=[ONE_LINE_RE])
     assert program.stderr_lines() == [ONE_LINE], "Ctrl+F1 named unavailable, and nothing else"
@@ -266,9 +267,9 @@ def test_keymap_changes_never_let_go_of_a_hotkey(keymap_desktop, quellin, hold_k
 
 
 @pytest.fixture
-def small_crtc(make_desktop):
+def small_crtc(make_x11_desktop):
     """A 640 x 480 CRTC on a 1024 x 768 root."""
-    desktop = make_desktop("1024x768", primary=Rect(0, 0, 640, 480))
+    desktop = make_x11_desktop("1024x768", primary=Rect(0, 0, 640, 480))
     desktop.run("xrandr", "--newmode", "640x480_q", "25.175", "640", "656", "752", "800", "480", "490", "492",
                 "525")
     desktop.run("xrandr", "--addmode", "screen", "640x480_q")
@@ -317,9 +318,9 @@ def test_old_randr(small_crtc, randr_proxy, quellin, version):
     assert close(desktop, program) == 0
 
 
-def test_no_randr(make_desktop, quellin):
+def test_no_randr(make_x11_desktop, quellin):
     """No RandR at all: the monitor is the root."""
-    desktop = make_desktop("800x600", server_args=("-extension", "RANDR"))
+    desktop = make_x11_desktop("800x600", server_args=("-extension", "RANDR"))
     assert "RANDR" not in desktop.conn.list_extensions()
     program = quellin(desktop, expect_stderr=["^(?!quellin)"])
     assert centred(program.window().geometry, Rect(0, 0, 800, 600)) == "centred", "centred on the root"
@@ -332,10 +333,10 @@ def test_no_randr(make_desktop, quellin):
     assert close(desktop, program) == 0
 
 
-def test_two_x_screens(make_desktop, procs, quellin):
+def test_two_x_screens(make_x11_desktop, procs, quellin):
     """The pointer on the other X screen is left alone; the hotkeys work
     while the focus is there."""
-    desktop = make_desktop("640x480", screens=("800x600",))
+    desktop = make_x11_desktop("640x480", screens=("800x600",))
     program = quellin(desktop)
     other = desktop.server.display + ".1"
     procs.start("xmessage", ["xmessage", "-geometry", "300x100+20+20", "on screen 1"],

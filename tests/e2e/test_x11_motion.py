@@ -6,7 +6,7 @@ mouse moves, the poll stops: test_idle.py.)"""
 import pytest
 
 from fixtures_x11 import x11_desktop
-from harness.behaviour import await_boxes
+from harness.behaviour import await_boxes, motions, pushed as push
 from harness.wait import wait_for_value, wait_until
 from x11_steps import SETTLE, cost, started_on, quiet, lands_once_applied, relayout, warp
 
@@ -32,34 +32,14 @@ def started(desktop, quellin, horizontal=True, vertical=True):
 
 def pushed(desktop, start, nudge, expected, what):
     """A warp onto start, then a mouse's motion by nudge: the pointer must come to expected."""
-    warp(desktop, *start)
-    desktop.nudge(*nudge)
-    return wait_for_value(desktop.pointer, tuple(expected), SETTLE, what)
+    return push(desktop, start, nudge, expected, what, put=lambda x, y: warp(desktop, x, y))
 
 
-# (name, warped onto, then a nudge or ("move", x, y), lands)
-MOTIONS = [
-    ("a push against the left edge wraps", (3, 300), (-8, 0), (W - 2, 300)),
-    ("a push against the top edge wraps", (400, 3), (0, -8), (400, H - 2)),
-    ("a push against the right edge wraps", (W - 3, 300), (8, 0), (1, 300)),
-    ("a push against the bottom edge wraps", (400, H - 3), (0, 8), (400, 1)),
-    ("coming to rest on the last column wraps", (W - 3, 300), (2, 0), (1, 300)),
-    ("coming to rest on the last row wraps", (400, H - 3), (0, 2), (400, 1)),
-    ("coming to rest on column 0 wraps", (5, 300), (-5, 0), (W - 2, 300)),
-    ("an absolute device's motion onto column 0 wraps", (400, 250), ("move", 0, 250), (W - 2, 250)),
-    ("an absolute device's motion onto the last row wraps", (300, 300), ("move", 300, H - 1), (300, 1)),
-]
-
-
-@pytest.mark.parametrize("name, start, then, lands", MOTIONS, ids=[m[0] for m in MOTIONS])
-def test_device_motion_wraps(wide, quellin, name, start, then, lands):
-    started(wide, quellin)
-    if then[0] == "move":
-        warp(wide, *start)
-        wide.move(*then[1:])
-        wait_for_value(wide.pointer, lands, SETTLE, name)
-    else:
-        pushed(wide, start, then, lands, name)
+@pytest.mark.parametrize("name, horizontal, vertical, start, then, lands", motions("barriers"),
+                         ids=[m[0] for m in motions("barriers")])
+def test_device_motion_wraps(wide, quellin, name, horizontal, vertical, start, then, lands):
+    started(wide, quellin, bool(horizontal), bool(vertical))
+    pushed(wide, start, then, lands, name)
 
 
 def test_a_warp_waits_for_the_next_device_motion(wide, quellin):

@@ -28,8 +28,8 @@ AWAY = (600, 400)
 
 
 @pytest.fixture
-def screen(make_desktop):
-    return make_desktop("640x480")
+def screen(make_x11_desktop):
+    return make_x11_desktop("640x480")
 
 
 def tooltip_shows(desktop, program, direction):

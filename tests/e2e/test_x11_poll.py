@@ -7,7 +7,7 @@ pointer is polled while a switch is on and not while both are off, no
 barrier holds the pointer back, and the layout still applies."""
 import pytest
 
-from harness.behaviour import await_boxes
+from harness.behaviour import await_boxes, motions, pushed
 from harness.wait import wait_for_value, wait_until
 from x11_steps import SETTLE, cost, started_on, cross, lands_once_applied, proxied_desktop, quiet, relayout, warp
 
@@ -36,34 +36,11 @@ def started(desktop, quellin, horizontal=True, vertical=True):
     return started_on(desktop, quellin, [PRIMARY], horizontal, vertical)
 
 
-# (name, warped onto, then a nudge or ("move", x, y), lands)
-MOTIONS = [
-    ("a push against the left edge wraps", (3, 300), (-8, 0), (W - 2, 300)),
-    ("a push against the top edge wraps", (400, 3), (0, -8), (400, H - 2)),
-    ("a push against the bottom edge wraps", (400, H - 3), (0, 8), (400, 1)),
-    ("coming to rest on the last column wraps", (W - 3, 300), (2, 0), (1, 300)),
-    ("coming to rest on the last row wraps", (400, H - 3), (0, 2), (400, 1)),
-    ("coming to rest on column 0 wraps", (5, 300), (-5, 0), (W - 2, 300)),
-    ("an absolute device's motion onto column 0 wraps", (400, 250), ("move", 0, 250), (W - 2, 250)),
-    ("an absolute device's motion onto the last column wraps", (400, 250), ("move", W - 1, 250), (1, 250)),
-    ("an absolute device's motion onto row 0 wraps", (300, 300), ("move", 300, 0), (300, H - 2)),
-    ("an absolute device's motion onto the last row wraps", (300, 300), ("move", 300, H - 1), (300, 1)),
-    ("corner (0, 0) crosses diagonally", (300, 300), ("move", 0, 0), (W - 2, H - 2)),
-    # No barrier: a push right passes into the gap beside the primary, out
-    # of it, where nothing wraps.
-    ("no barrier: a push right passes into the gap", (W - 3, 300), (8, 0), (W + 5, 300)),
-]
-
-
-@pytest.mark.parametrize("name, start, then, lands", MOTIONS, ids=[m[0] for m in MOTIONS])
-def test_the_poll_wraps(old, quellin, name, start, then, lands):
-    started(old, quellin)
-    warp(old, *start)
-    if then[0] == "move":
-        old.move(*then[1:])
-    else:
-        old.nudge(*then)
-    wait_for_value(old.pointer, lands, SETTLE, name)
+@pytest.mark.parametrize("name, horizontal, vertical, start, then, lands", motions("poll"),
+                         ids=[m[0] for m in motions("poll")])
+def test_the_poll_wraps(old, quellin, name, horizontal, vertical, start, then, lands):
+    started(old, quellin, bool(horizontal), bool(vertical))
+    pushed(old, start, then, lands, name, put=lambda x, y: warp(old, x, y))
 
 
 def test_a_still_pointer_is_polled_while_on_and_not_while_off(old, quellin):

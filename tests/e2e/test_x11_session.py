@@ -7,7 +7,7 @@ import subprocess
 import pytest
 
 from desktop_checks import shows
-from fixtures_desktops import desktops_desktop
+from fixtures_x11 import x11_desktop
 from harness.behaviour import SETTLE, await_boxes
 from harness.wait import wait_until
 
@@ -21,7 +21,7 @@ AS_FROM_A_TERMINAL = ("env", "--default-signal=INT")
 
 @pytest.fixture(scope="module")
 def screen_640(module_procs, linux_build):
-    desktop = desktops_desktop(module_procs, linux_build, "640x480")
+    desktop = x11_desktop(module_procs, linux_build, "640x480")
     yield desktop
     desktop.close()
 
@@ -84,10 +84,10 @@ def test_session_manager(screen_640, quellin, procs, linux_build, save):
 
 
 @pytest.mark.parametrize("run", range(1, 6))
-def test_x_server_gone(make_desktop, quellin, run):
+def test_x_server_gone(make_x11_desktop, quellin, run):
     """The X server going away, idle or polling: one line and exit code 1,
     every time."""
-    desktop = make_desktop("640x480")
+    desktop = make_x11_desktop("640x480")
     program = quellin(desktop, expect_exit=1, expect_stderr=[f"^{GONE}$"])
     if run % 2 == 0:
         desktop.key("ctrl+F1")  # polling; the other runs idle

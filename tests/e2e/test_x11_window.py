@@ -7,7 +7,6 @@ allows, a drag by its body, the hotkeys while minimised; the keyboard in
 its window."""
 import os
 import re
-import time
 
 import pytest
 from Xlib import X
@@ -15,7 +14,7 @@ from Xlib import X
 from fixtures_x11 import x11_desktop
 from harness.behaviour import await_boxes, lands, set_switches
 from harness.desktop import CLIENT_SIZE, Rect
-from harness.wait import wait_for_value, wait_until
+from harness.wait import wait_for_value, wait_until, within
 from x11_steps import activate, lands_once_applied, minimise, relayout, set_mode, stays_at
 
 pytestmark = pytest.mark.x11
@@ -225,7 +224,7 @@ def test_drag_by_the_body(managed, quellin):
         def started():
             step[0] = 1 - step[0]
             managed.move(press[0] + 1 + step[0], press[1] + 1 + step[0])
-            return wait_within(lambda: program.window().geometry != before, 0.1)
+            return within(lambda: program.window().geometry != before, 0.1)
         wait_until(started, 5, "the window manager moving the window on a press on its body", interval=0)
         start, at = program.window().geometry, managed.pointer()
         managed.move(at[0] + 30, at[1] + 20)
@@ -236,14 +235,6 @@ def test_drag_by_the_body(managed, quellin):
     assert managed.pointer() == (at[0] + 60, at[1] + 40)
     assert _offset(program, start) == (60, 40), "and stays where it was dropped"
 
-
-def wait_within(probe, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if probe():
-            return True
-        time.sleep(0.01)
-    return False
 
 
 def _offset(program, start):

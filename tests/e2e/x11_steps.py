@@ -11,12 +11,11 @@ from Xlib.protocol import event as xevent
 
 from fixtures_x11 import LinuxX11Desktop
 from harness import cost as cost_mod
-from harness.behaviour import set_switches
+from harness.behaviour import SETTLE, jumps, set_switches
 from harness.desktop import Rect
 from harness.wait import wait_for_value, wait_until
 from harness.x11 import XServer, open_display, run_x, set_monitors
 
-SETTLE = 5.0
 PROXY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "randr_proxy.py")
 
 
@@ -107,29 +106,6 @@ def cost(pid, seconds):
     return cost_mod.cost([pid], seconds)
 
 
-def caught_up(pid, quiet=0.03, timeout=SETTLE):
-    """Waits until the program has handled a motion just made: it has woken
-    (three context switches: the motion, the poll's ticks) and then been
-    quiet for a while or ticked on (a poll that runs). Returns False when it
-    never woke."""
-    start = usage(pid)[1]
-    deadline = time.monotonic() + timeout
-    while usage(pid)[1] - start < 3:
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.002)
-    woke = usage(pid)[1]
-    last, since = woke, time.monotonic()
-    while time.monotonic() - since < quiet:
-        now = usage(pid)[1]
-        if now - woke >= 3:
-            return True
-        if now != last:
-            last, since = now, time.monotonic()
-        time.sleep(0.002)
-    return True
-
-
 def quiet(pid, span=0.1, timeout=SETTLE):
     """Waits until the program has had no context switch for span seconds
     (its poll has stopped)."""
@@ -143,22 +119,8 @@ def quiet(pid, span=0.1, timeout=SETTLE):
         time.sleep(0.005)
 
 
-def cross(desktop, program, axis, fixed, start, end):
-    """Moves the pointer one pixel a step from start to end along axis ("x"
-    or "y"), the other coordinate fixed, each step once the program has
-    handled the one before; the steps at which the pointer was not where it
-    was put (none when it crossed without a jump)."""
-    step = 1 if end >= start else -1
-    jumps = []
-    for v in range(start, end + step, step):
-        point = (v, fixed) if axis == "x" else (fixed, v)
-        desktop.move(*point)
-        caught_up(program.pid)
-        now = desktop.pointer()
-        if now != point:
-            jumps.append(f"{point}->{now}")
-            desktop.move(*point)
-    return jumps
+# Crossings of a border without a jump (root pixels).
+cross = jumps
 
 
 def minimise(desktop, window):

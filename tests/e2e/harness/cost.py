@@ -50,3 +50,26 @@ def cost(pids, seconds, step=None, rate=100):
 def wiggle(desktop):
     """A step of a mouse moving one pixel right and back."""
     return lambda n: desktop.nudge(1 if n % 2 == 0 else -1, 0)
+
+
+def caught_up(pids, quiet=0.03, timeout=5.0):
+    """Waits until the program has handled a motion just made: it has woken
+    (three context switches: the motion, the poll's ticks) and then been
+    quiet for a while or ticked on (a poll that runs). Returns False when it
+    never woke."""
+    start = usage(pids)[1]
+    deadline = time.monotonic() + timeout
+    while usage(pids)[1] - start < 3:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.002)
+    woke = usage(pids)[1]
+    last, since = woke, time.monotonic()
+    while time.monotonic() - since < quiet:
+        now = usage(pids)[1]
+        if now - woke >= 3:
+            return True
+        if now != last:
+            last, since = now, time.monotonic()
+        time.sleep(0.002)
+    return True

@@ -42,14 +42,41 @@ class WindowInfo:
     focused: bool
 
 
+def made_and_closed(factory, one_at_a_time=False):
+    """A fixture's body: make(*args, **options) makes a desktop with
+    factory(*args, **options); each is let go when the fixture ends (with
+    one_at_a_time, the one before as the next is made)."""
+    made = []
+
+    def make(*args, **kw):
+        while one_at_a_time and made:
+            made.pop().close()
+        desktop = factory(*args, **kw)
+        made.append(desktop)
+        return desktop
+
+    yield make
+    while made:
+        made.pop().close()
+
+
 class Desktop:
     """One running desktop. Subclasses fill in the hands and eyes; a test
-    uses only what is here."""
+    uses only what is here. What a desktop cannot do is said one way: its
+    name in unsupported, with why (a shared table skips that row or test
+    with the reason); everything else here it does."""
 
     kind = "?"  # the marker: x11, gnome, wine, ...
-    # Rows of shared tables that this desktop does not share, with why:
-    # {row name: reason}
+    # Rows and abilities of the shared tables that this desktop does not
+    # share, with why: {name: reason}. Names of abilities: "key repeat"
+    # (set_key_repeat), "second copy", "hotkey held elsewhere" (take_hotkey),
+    # "lay out" (lay_out), "poll", "idle", "still pointer while on", "kill",
+    # the ends' names.
     unsupported = {}
+
+    # The lines on stderr of a second copy started while one runs: one
+    # pattern a line.
+    second_copy_stderr = []
 
     # The primary monitor in the pointer's coordinates.
     primary = Rect(0, 0, 0, 0)
@@ -57,6 +84,52 @@ class Desktop:
     def env(self):
         """The environment a program started on this desktop gets."""
         raise NotImplementedError
+
+    def start_program(self, procs, args=(), env=None, name="quellin", **expect):
+        """Starts the program (owned by procs) as a user starts it on this
+        desktop; a Program, whose end is checked against expect
+        (expect_exit, expect_stderr)."""
+        raise NotImplementedError
+
+    def take_hotkey(self, procs, n):
+        """Another program (owned by procs) holds Ctrl+Fn, as one that binds
+        the key does; returns once it holds it."""
+        raise NotImplementedError
+
+    def held_hotkey_stderr(self, n):
+        """The program's line on stderr for a Ctrl+Fn held by another, as a
+        pattern a line."""
+        return [rf"^quellin: Ctrl\+F{n} is not available \(another program holds it\); the box still works$"]
+
+    def set_key_repeat(self, delay_ms, per_second):
+        """The keyboard's auto-repeat: the delay before the first repeat,
+        and repeats a second."""
+        raise NotImplementedError
+
+    def key_repeat(self):
+        """The auto-repeat as it is now: (delay_ms, per_second)."""
+        raise NotImplementedError
+
+    def lay_out(self, rects):
+        """Makes the monitors those rects, (x, y, width, height) in a frame
+        whose origin is the primary's top-left, the first the primary;
+        returns once the desktop has them, primary then the primary in the
+        pointer's coordinates. Before a program starts: a desktop may start
+        anew for it."""
+        raise NotImplementedError
+
+    def monitors_listed(self):
+        """The monitors as the desktop lists them, in lay_out's frame:
+        sorted (left, top, right, bottom, 1 for the primary else 0), right
+        and bottom exclusive."""
+        raise NotImplementedError
+
+    def sync(self, program=None):
+        """The one round trip: returns once the desktop has handled all that
+        the harness sent it before, the programs on it what the desktop
+        passed on (with program given, that one has), and what the desktop
+        told the harness meanwhile (the pointer's reports, signals, bus calls
+        seen) has arrived."""
 
     # The hands. Each returns once the desktop has taken the input in.
     def move(self, x, y):
@@ -100,6 +173,7 @@ class Desktop:
     def switched(self, program, horizontal, vertical):
         """Returns once what the program asks of the desktop for the state
         its boxes now show is in effect (the boxes show first)."""
+        self.sync()
 
     def click_box(self, program, direction):
         info = self.window_of(program)

@@ -22,7 +22,8 @@ from Xlib.ext import xinput
 
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .program import Program
-from .wait import Timeout, wait_for_value, wait_until
+from .procs import group_alive
+from .wait import Timeout, wait_for_value, wait_until, within
 from .x11 import open_display
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
@@ -360,24 +361,6 @@ class GnomeShell:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def _within(probe, seconds):
-    """probe's first true answer within that long, else False: a step of a
-    wait that tries again."""
-    try:
-        return wait_until(probe, seconds, "")
-    except Timeout:
-        return False
-
-
-def group_alive(pgid):
-    """Whether anything of that process group is left, a zombie included."""
-    try:
-        os.killpg(pgid, 0)
-        return True
-    except (ProcessLookupError, PermissionError):
-        return False
-
-
 def _ended(shell):
     if not shell.shell.running():
         raise AssertionError(f"GNOME Shell ended: {shell.log_text()[-3000:]}")
@@ -390,6 +373,14 @@ def _read(path):
             return f.read()
     except OSError:
         return ""
+
+
+def round_trip(bus):
+    """A call into the shell on that connection: the shell has handled the
+    input and calls before it, and the signals it sent before have arrived
+    (they come before the answer)."""
+    bus.call(PROBE, PROBE_PATH, PROBE, "Motions")
+    bus.pump()
 
 
 class RemoteDesktop:
@@ -484,10 +475,9 @@ class GnomeDesktop(Desktop):
         "alt+F2": "Alt+F2 is GNOME Shell's own: it opens the shell's run dialog, which then has the keyboard",
         "poll": "the GNOME edition never polls (the extension tells it of edge pushes); "
                 "test_gnome_program's control measures a 10 ms poll the same way",
+        "lay out": "its virtual monitors are the session's from its start, laid out anew only side by side "
+                   "(gnome/layout.py): test_gnome_desktops's two monitors",
     }
-
-    def held_hotkey_stderr(self, n):
-        return [rf"^quellin: Ctrl\+F{n} is not available \(another program holds it\); the box still works$"]
 
     def take_hotkey(self, procs, n):
         """Another program holds Ctrl+Fn in the shell, as one that binds the
@@ -586,7 +576,7 @@ class GnomeDesktop(Desktop):
             tries["presses"] += 1
             self.hands.button(True)
             self.hands.button(False)
-            return _within(lambda: self.probe.call("Presses")[0], 0.5)
+            return within(lambda: self.probe.call("Presses")[0], 0.5)
 
         wait_until(pressed, 10, "a first press on the desktop reaching the shell")
         before = self.probe.call("Keys")[0]
@@ -594,7 +584,7 @@ class GnomeDesktop(Desktop):
         def keyed():
             tries["keys"] += 1
             self.key("shift")
-            return _within(lambda: self.probe.call("Keys")[0] > before, 0.5)
+            return within(lambda: self.probe.call("Keys")[0] > before, 0.5)
 
         wait_until(keyed, 10, "a first key reaching the shell")
         with open(os.path.join(os.path.dirname(self.shell.log), "clicks.log"), "a") as f:
@@ -730,6 +720,9 @@ class GnomeDesktop(Desktop):
     def click_box(self, program, direction):
         info = self.window_of(program)
         self.click(*self.box_point(info, direction), pid=program.pid)
+
+    def sync(self, program=None):
+        round_trip(self.bus)
 
     # The eyes.
     def pointer(self):
@@ -1003,10 +996,9 @@ class FakeProgram:
             return ("error", Gio.DBusError.get_remote_error(e) or "", e.message)
 
     def sync(self):
-        """Every signal the shell sent before now has arrived: a call into
-        the shell on this connection comes back after them."""
-        self.bus.call(PROBE, PROBE_PATH, PROBE, "Motions")
-        self.bus.pump()
+        """Every signal the shell sent before now has arrived on this
+        program's connection."""
+        round_trip(self.bus)
 
     def take(self, name):
         """The signals of that name that have arrived, forgotten once read."""

@@ -9,6 +9,7 @@ import ctypes
 import glob
 import json
 import os
+import re
 import select
 import subprocess
 import tempfile
@@ -31,6 +32,22 @@ PROBE_XML = f"""<node><interface name="{PROBE_NAME}">
 <method name="Shown"><arg type="s" direction="in"/></method>
 <method name="Added"><arg type="s" direction="in"/></method>
 <method name="Mark"><arg type="s" direction="in"/></method></interface></node>"""
+
+# The edge script's and the program's timings, read where they are defined.
+PLATFORM = os.path.join(HERE, "..", "..", "..", "platform", "kde")
+
+
+def _constant(file, name):
+    with open(os.path.join(PLATFORM, file)) as f:
+        found = re.search(rf"\b{name}\b(?:\[\])?\s*=\s*(\d+)\s*;", f.read())
+    assert found, f"no {name} in platform/kde/{file}"
+    return int(found.group(1))
+
+
+# While a report goes unanswered for this long, the script backs off.
+SILENCE = _constant("quellin_edges.js", "SILENCE_MS") / 1000
+# The oldest edge report the program acts on.
+MAX_REPORT_AGE = _constant("kde_logic.h", "MAX_REPORT_AGE_MS") / 1000
 
 # The evdev codes of the keys the tests press.
 KEYCODES = {"ctrl": 29, "shift": 42, "alt": 56, "super": 125, "Num_Lock": 69, "Caps_Lock": 58,
@@ -123,7 +140,7 @@ class _Sender:
     def _frame(self, device):
         self.lib.ei_device_frame(device, self.lib.ei_now(self.ei))
 
-    def sync(self):
+    def sync(self, program=None):
         """Returns once KWin has handled everything sent before."""
         ping = self.lib.ei_new_ping(self.ei)
         self.lib.ei_ping(ping)
@@ -263,14 +280,12 @@ class KdeDesktop(X11Desktop):
         "key repeat": "KWin repeats keys of its own for an EIS keyboard, not set from outside",
         "second copy": "a second copy in one Plasma session ends at start (the bus name is the first's)",
         "poll": "nothing polls under KWin, also while the pointer moves: the script reports edge pixels alone",
+        "lay out": "its virtual outputs are of one size, their number set at KWin's start: test_kde_session's "
+                   "two outputs and layouts changed while it runs",
         # test_kde_session.py measures it with that allowance.
         "still pointer while on": "while a direction is on, the program asks KWin every 2 s whether its script "
                                   "is still loaded (KWin tells nobody when a script goes)",
     }
-
-    @property
-    def set_key_repeat(self):
-        raise AttributeError("set_key_repeat: " + self.unsupported["key repeat"])
 
     def __init__(self, procs, build, variant="1024x768"):
         self.procs = procs
@@ -400,13 +415,6 @@ class KdeDesktop(X11Desktop):
         self._call("org.kde.kglobalaccel", path, iface, "invokeShortcut", GLib.Variant("(s)", (action,)),
                    timeout=60000)
 
-    def program_caught_up(self):
-        """Returns once the program has handled every call queued for it
-        before: a report from the harness, which it handles in turn and
-        ignores (the harness is not KWin)."""
-        self._call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, "Outputs",
-                   GLib.Variant("(ss)", ("", "")))
-
     def call_program(self, method, args, times=1):
         """Calls the program's report method from the harness's own bus
         connection (a plain client, not KWin): times calls sent without
@@ -443,24 +451,28 @@ class KdeDesktop(X11Desktop):
                 layout = [Rect(*map(int, r.split())) for r in body[-1].split(",")]
         return layout
 
-    def _monitor_caught_up(self):
-        """Returns once the monitor has seen every call the program made
-        before its boxes showed: the program answers a ping after what it
-        sent before (the load of a script), and the monitor sees the
-        harness's mark after all the bus routed before it."""
-        self._call(PROGRAM_SERVICE, "/", "org.freedesktop.DBus.Peer", "Ping")
+    def sync(self):
+        """The program has handled every call queued for it before (a report
+        from the harness, which it handles in turn and ignores: the harness
+        is not KWin), so it has sent what it would (the load of a script);
+        the bus monitor has seen all of it (the harness's mark comes after
+        all the bus routed before); KWin has handled the input before and
+        its reports of the pointer have arrived."""
+        if self._has_name(PROGRAM_SERVICE):
+            self._call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, "Outputs",
+                       GLib.Variant("(ss)", ("", "")))
         self._marks += 1
         mark = Gio.DBusMessage.new_method_call(PROBE_NAME, PROBE_PATH, PROBE_NAME, "Mark")
         mark.set_body(GLib.Variant("(s)", (str(self._marks),)))
         mark.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
         self.bus.send_message(mark, Gio.DBusSendMessageFlags.NONE)
-        wait_until(lambda: ("Mark", (str(self._marks),)) in [(c[0], c[3]) for c in list(self.monitor.calls)], 10,
-                   "the bus monitor's copy of the harness's mark")
+        wait_until(lambda: self.marked(str(self._marks)), 10, "the bus monitor's copy of the harness's mark")
+        self.pointer()
 
     def switched(self, program, horizontal, vertical):
         """KWin runs the script that a switch turned on loaded: a push from
         then on is reported."""
-        self._monitor_caught_up()
+        self.sync()
         if horizontal or vertical:
             wait_until(lambda: self.told_layout() is not None, 10, "KWin running the edge script just loaded")
 

@@ -8,6 +8,9 @@ import time
 
 from .wait import wait_until
 
+# Where a run keeps its logs and what a failure shows.
+KEPT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..", "build", "e2e"))
+
 # Every process started in this session: the end checks them all.
 _started = []
 
@@ -37,7 +40,7 @@ class Process:
         return code
 
     def _note_gone(self):
-        if not self.gone and self.popen.returncode is not None and not _group_alive(self.pid):
+        if not self.gone and self.popen.returncode is not None and not group_alive(self.pid):
             self.gone = True
 
     def running(self):
@@ -93,11 +96,11 @@ class Process:
                 self._note_gone()
         if not self.gone:
             _kill_group(self.pid, signal.SIGTERM)
-            if _group_alive(self.pid):
+            if group_alive(self.pid):
                 time.sleep(0.05)
                 _kill_group(self.pid, signal.SIGKILL)
             try:
-                wait_until(lambda: not _group_alive(self.pid), 5, f"the processes of {self.name}'s group gone")
+                wait_until(lambda: not group_alive(self.pid), 5, f"the processes of {self.name}'s group gone")
                 self.gone = True
             except AssertionError:
                 pass
@@ -125,7 +128,8 @@ def _kill_group(pgid, sig):
         pass
 
 
-def _group_alive(pgid):
+def group_alive(pgid):
+    """Whether anything of that process group is left, a zombie included."""
     try:
         os.killpg(pgid, 0)
         return True
@@ -190,7 +194,7 @@ def leftovers():
     """The processes (or their groups) started in this session that still run."""
     left = []
     for process in _started:
-        if process.running() or not process.gone and _group_alive(process.pid):
+        if process.running() or not process.gone and group_alive(process.pid):
             left.append(process)
     return left
 

@@ -48,3 +48,12 @@ def wait_for_value(read, expected, timeout, what, interval=0.01, alive=()):
         if time.monotonic() >= deadline:
             raise Timeout(f"{what}: expected {expected!r} within {timeout} s, last seen {value!r}")
         time.sleep(interval)
+
+
+def within(probe, seconds):
+    """probe's first true answer within that long, else False: a step of a
+    wait that tries again."""
+    try:
+        return wait_until(probe, seconds, "")
+    except Timeout:
+        return False

@@ -23,10 +23,10 @@ from Xlib import X
 from Xlib import error as xerror
 
 from .desktop import TITLE, Rect, WindowInfo
-from .procs import _group_alive
+from .procs import group_alive
 from .program import Program
 from .wait import wait_until
-from .x11 import X11Desktop, XServer, run_x
+from .x11 import X11Desktop, XServer
 
 # Control ids of the boxes in the Windows program.
 BOX_IDS = {"horizontal": 102, "vertical": 103}
@@ -250,38 +250,59 @@ class WineDesktop(X11Desktop):
                 return False
         return False
 
+    def lay_out(self, rects):
+        """Wine takes the monitors in at its start: its processes ended, the
+        X server's monitors set, Wine started again."""
+        assert not self.virtual, "a virtual desktop is one monitor"
+        self._end_wine()
+        super().lay_out(rects)
+        self.origin = (self.primary.x, self.primary.y)
+        self.programs = []
+        self._start("x".join(map(str, self.server.size)))
+
+    def sync(self, program=None):
+        # The hands return once every polling program has read the pointer.
+        super().sync()
+
+    def monitors_listed(self):
+        return sorted(tuple(int(v) for v in line.split()) for line in self.probe("monitors"))
+
     def close(self):
-        """Ends every process of the prefix: the eyes, the programs, then
-        the server with what is left (wineserver -k, its own shutdown), and
-        checks that nothing of the prefix runs."""
+        """Ends every process of the prefix and lets go of the X server."""
         try:
-            if self.eyes:
-                self.eyes.close()
-            if self.wineserver and self.wineserver.running():
-                subprocess.run(["wineserver", "-k"], env=self.wine_env(), capture_output=True, timeout=30)
-                if self.wineserver.wait(30) is None:
-                    self.wineserver.stop()
-            # Wine's own services run in sessions of their own: what is left
-            # of the prefix is found by its WINEPREFIX. Those the server
-            # killed take a moment to go.
-            try:
-                wait_until(lambda: not prefix_processes(self.prefix.path), 10, "the Wine prefix's processes gone")
-            except AssertionError:
-                left = {pid: _comm(pid) for pid in prefix_processes(self.prefix.path)}
-                for pid in left:
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-                raise AssertionError(f"processes of the Wine prefix left after its server ended: {left}")
-            # Wine's launchers fork the program they start into their own
-            # process group and leave it to init to reap once it ends.
-            mine = [p for p in self.procs.started if not p.name.startswith("xvfb")]
-            wait_until(lambda: not any(_group_alive(p.pid) for p in mine), 30,
-                       "the process groups of the Wine desktop gone")
+            self._end_wine()
         finally:
             self.prefix.busy = False
             super().close()
+
+    def _end_wine(self):
+        """Ends every process of the prefix: the eyes, the programs, then
+        the server with what is left (wineserver -k, its own shutdown), and
+        checks that nothing of the prefix runs."""
+        if self.eyes:
+            self.eyes.close()
+        if self.wineserver and self.wineserver.running():
+            subprocess.run(["wineserver", "-k"], env=self.wine_env(), capture_output=True, timeout=30)
+            if self.wineserver.wait(30) is None:
+                self.wineserver.stop()
+        # Wine's own services run in sessions of their own: what is left
+        # of the prefix is found by its WINEPREFIX. Those the server
+        # killed take a moment to go.
+        try:
+            wait_until(lambda: not prefix_processes(self.prefix.path), 10, "the Wine prefix's processes gone")
+        except AssertionError:
+            left = {pid: _comm(pid) for pid in prefix_processes(self.prefix.path)}
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            raise AssertionError(f"processes of the Wine prefix left after its server ended: {left}")
+        # Wine's launchers fork the program they start into their own
+        # process group and leave it to init to reap once it ends.
+        mine = [p for p in self.procs.started if not p.name.startswith("xvfb")]
+        wait_until(lambda: not any(group_alive(p.pid) for p in mine), 30,
+                   "the process groups of the Wine desktop gone")
 
     # The eyes.
     def probe(self, *words):
@@ -349,9 +370,6 @@ class WineDesktop(X11Desktop):
         """The pointer as Windows programs see it, in X's coordinates."""
         x, y = (int(v) for v in self.probe("cursor")[0].split())
         return x + self.origin[0], y + self.origin[1]
-
-    def monitors_listed(self):
-        return [tuple(int(v) for v in line.split()) for line in self.probe("monitors")]
 
     def screen(self):
         return tuple(int(v) for v in self.probe("screen")[0].split())
@@ -441,12 +459,6 @@ class WineDesktop(X11Desktop):
     def open_other_window(self, procs):
         procs.start("notepad", ["wine", "notepad"], env=self.wine_env())
         wait_until(lambda: self.foreground()[1] == "Notepad", 20, "Notepad the active program")
-
-    def set_key_repeat(self, delay_ms, rate):
-        self.set_keyboard_repeat(delay_ms, rate)
-
-    def set_keyboard_repeat(self, delay_ms, rate):
-        run_x(self.server.env(), "xset", "r", "rate", str(delay_ms), str(rate))
 
 
 def set_user_values(prefix, keys):

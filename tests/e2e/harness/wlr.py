@@ -162,11 +162,9 @@ class WlrDesktop(X11Desktop):
         "second copy": "a second copy in one session ends at start (the bus name is the first's)",
         "poll": "nothing polls under a wlroots compositor, also while the pointer moves: the strips report pushes",
         "hotkey held elsewhere": "no client holds a key here: the compositor's bindings run the toggle",
+        "lay out": "several outputs are the wlroots tests' own (test_wlr_session.py): outputs added by the "
+                   "compositor's command, with their layout told by xdg-output",
     }
-
-    @property
-    def set_key_repeat(self):
-        raise AttributeError("set_key_repeat: " + self.unsupported["key repeat"])
 
     def __init__(self, procs, build, kind, variant="1024x768", bindings=True):
         self.kind = kind

@@ -12,6 +12,7 @@ from Xlib.protocol import event as xevent
 from Xlib.ext import xtest
 from Xlib.protocol import display as pdisplay, event
 
+from .cost import caught_up
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .wait import wait_until
 
@@ -198,18 +199,40 @@ class X11Desktop(Desktop):
         except Exception:
             pass
 
-    # The hands.
-    def _applied(self):
-        # A round trip: the server has handled every request before it.
+    def sync(self, program=None):
+        # The server has handled every request before it; the program has
+        # woken for what it was sent and is done with it.
         self.conn.sync()
+        if program is not None:
+            caught_up([program.pid])
+
+    def lay_out(self, rects):
+        # RandR's monitors lie on the screen: the frame moved to its top-left.
+        dx, dy = -min(r[0] for r in rects), -min(r[1] for r in rects)
+        self.monitors = [f"{w}x{h}+{x + dx}+{y + dy}" for x, y, w, h in rects]
+        set_monitors(self.server.env(), self.monitors)
+        self.primary = primary_of(self.monitors, self.server.size)
+
+    def monitors_listed(self):
+        # xrandr --listmonitors: " 0: *quellin0 800/0x600/0+0+0  screen"
+        out = []
+        for line in run_x(self.server.env(), "xrandr", "--listmonitors").splitlines()[1:]:
+            name, geometry = line.split()[1:3]
+            size, x, y = geometry.split("+")
+            w, h = (int(v.split("/")[0]) for v in size.split("x"))
+            x, y = int(x) - self.primary.x, int(y) - self.primary.y
+            out.append((x, y, x + w, y + h, 1 if "*" in name else 0))
+        return sorted(out)
+
+    # The hands.
 
     def move(self, x, y):
         xtest.fake_input(self.conn, X.MotionNotify, x=x, y=y, root=self.root)
-        self._applied()
+        self.sync()
 
     def nudge(self, dx, dy):
         xtest.fake_input(self.conn, X.MotionNotify, detail=True, x=dx, y=dy)
-        self._applied()
+        self.sync()
 
     def keycodes(self, combo):
         return [self.conn.keysym_to_keycode(keysym_of(part)) for part in combo.split("+")]
@@ -217,12 +240,12 @@ class X11Desktop(Desktop):
     def key_down(self, combo):
         for code in self.keycodes(combo):
             xtest.fake_input(self.conn, X.KeyPress, code)
-        self._applied()
+        self.sync()
 
     def key_up(self, combo):
         for code in reversed(self.keycodes(combo)):
             xtest.fake_input(self.conn, X.KeyRelease, code)
-        self._applied()
+        self.sync()
 
     def key(self, *combos):
         for combo in combos:
@@ -231,7 +254,7 @@ class X11Desktop(Desktop):
 
     def button(self, press, number=1):
         xtest.fake_input(self.conn, X.ButtonPress if press else X.ButtonRelease, number)
-        self._applied()
+        self.sync()
 
     def click(self, x, y):
         self.move(x, y)
@@ -381,7 +404,12 @@ class X11Desktop(Desktop):
         wait_until(lambda: self.conn.get_input_focus().focus == window, 5, "the focus on that window")
 
     def set_key_repeat(self, delay_ms, per_second):
-        run_x(self.env(), "xset", "r", "rate", str(delay_ms), str(per_second))
+        run_x(self.server.env(), "xset", "r", "rate", str(delay_ms), str(per_second))
+
+    def key_repeat(self):
+        # xset q: "auto repeat delay:  660    repeat rate:  25"
+        words = run_x(self.server.env(), "xset", "q").split("auto repeat delay:")[1].split()
+        return int(words[0]), int(words[3])
 
     def locks(self):
         """(Caps Lock, Num Lock) as the keyboard's LEDs show them."""

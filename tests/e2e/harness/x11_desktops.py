@@ -27,12 +27,13 @@ XFCONFD = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"
 XFWM4_BINDINGS = {1: "/xfwm4/custom/<Primary>F1", 2: "/xfwm4/custom/<Primary>F2"}
 
 
-def session_bus(procs, folder):
+def session_bus(procs, folder, path=None):
     """A private session bus with no activatable services (this machine's
-    own would start theirs); its address."""
+    own would start theirs), its configuration in folder, listening at path
+    (folder/bus unless given); its address."""
     config = os.path.join(folder, "bus.conf")
     with open(config, "w") as f:
-        f.write(BUS_CONFIG.format(path=os.path.join(folder, "bus")))
+        f.write(BUS_CONFIG.format(path=path or os.path.join(folder, "bus")))
     process = procs.start("dbus-daemon", ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"])
     return wait_until(lambda: process.stdout().strip(), 10, "the session bus's address")
 
