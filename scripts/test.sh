@@ -31,9 +31,15 @@ step "this machine's packages"
 quellin_deps
 
 # Whatever ends the run, nothing it started keeps running.
-prefix=""
+prefix="" sid_job=""
 cleanup() {
     status=$?
+    # A root's run still going beside a step that failed: ended with it.
+    if [ -n "$sid_job" ]; then
+        kill "$sid_job" 2>/dev/null || true
+        wait "$sid_job" 2>/dev/null || true
+        [ -f "${sid_log:-}" ] && sed 's/^/   | /' "$sid_log"
+    fi
     step_end
     if [ ${#steps[@]} -gt 0 ]; then
         echo "== time by step: $SECONDS s in all$([ "$status" -eq 0 ] || echo ", ended by a failure")"
@@ -69,23 +75,34 @@ PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome"
 # its X servers, its GNOME Shell 48 and its KWins, in a /tmp and a network
 # of the root's own so that its displays meet no other. About five minutes
 # with the cached root, eight when the root is built.
-step "end-to-end in a Debian 13 root: the Linux edition built there, on X11, GNOME Shell 48, KWin, sway and labwc"
+# The next releases users move to, Debian unstable's GNOME Shell 51 and
+# KWin 6.7 on the edition built there (Qt 6.11), run beside it: a root, a
+# /tmp and a network of its own, its lines shown once both have ended. The
+# X11 tests run in the Debian 13 root only.
+step "end-to-end in a Debian 13 root: the Linux edition built there, on X11, GNOME Shell 48, KWin, sway and labwc;"
+echo "   beside it, in a Debian unstable root, the edition built there on GNOME Shell 51 and KWin 6.7"
+sid_log=$QUELLIN_ROOT/build/sid-e2e.log
+(
+    sid=$(quellin_debian_root sid e2e-sid $(quellin_debian_packages sid build kde-build x11 gnome kde))
+    quellin_debian_run "$sid" /bin/sh -c \
+        'cmake --preset linux -B build/sid-e2e >/dev/null && cmake --build build/sid-e2e -j2 >/dev/null'
+    QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$sid" \
+        env PYTHONDONTWRITEBYTECODE=1 QUELLIN_E2E_KEPT=build/sid-e2e/kept \
+        /usr/bin/python3 -m pytest tests/e2e -m "gnome or kde" --linux-build build/sid-e2e
+) >"$sid_log" 2>&1 </dev/null &
+sid_job=$!
 trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build wlr-build x11 gnome kde wlr))
 quellin_debian_run "$trixie" /bin/sh -c \
     'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e -j2 >/dev/null' </dev/null
 QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixie" \
     env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome or kde or wlr" \
     --linux-build build/trixie-e2e </dev/null
-
-# The next releases users move to: Debian unstable's GNOME Shell 51 and
-# KWin 6.7, on the edition built there (Qt 6.11); the X11 tests ran above.
-step "end-to-end in a Debian unstable root: the Linux edition built there, on GNOME Shell 51 and KWin 6.7"
-sid=$(quellin_debian_root sid e2e-sid $(quellin_debian_packages sid build kde-build x11 gnome kde))
-quellin_debian_run "$sid" /bin/sh -c \
-    'cmake --preset linux -B build/sid-e2e >/dev/null && cmake --build build/sid-e2e -j2 >/dev/null' </dev/null
-QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$sid" \
-    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "gnome or kde" \
-    --linux-build build/sid-e2e </dev/null
+echo "   the Debian unstable root's run:"
+sid_status=0
+wait "$sid_job" || sid_status=$?
+sid_job=""
+sed 's/^/   | /' "$sid_log"
+[ "$sid_status" -eq 0 ] || { echo "the Debian unstable root's run failed (exit $sid_status)" >&2; exit "$sid_status"; }
 
 step "Linux edition soak"
 quellin_xvfb 801x601

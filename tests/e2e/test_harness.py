@@ -11,6 +11,7 @@ import sys
 import pytest
 
 from harness import procs as procs_mod
+from harness.procs import KEPT
 from harness.wait import Ended, Timeout, wait_for_value, wait_until
 
 pytestmark = pytest.mark.x11
@@ -40,7 +41,7 @@ def test_a_wait_on_a_running_process_waits_for_its_time(procs):
 
 
 def test_a_desktop_that_died_at_its_start_leaves_its_logs_with_the_failure(tmp_path):
-    kept = os.path.join(HERE, "..", "..", "build", "e2e", "fails_on_purpose.py_test_on_a_desktop_that_died")
+    kept = os.path.join(KEPT, "fails_on_purpose.py_test_on_a_desktop_that_died")
     for name in os.listdir(kept) if os.path.isdir(kept) else ():
         os.remove(os.path.join(kept, name))
     done = subprocess.run([sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "-q",

@@ -8,8 +8,10 @@ import time
 
 from .wait import wait_until
 
-# Where a run keeps its logs and what a failure shows.
-KEPT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..", "build", "e2e"))
+# Where a run keeps its logs and what a failure shows: build/e2e, or a
+# folder of its own for a run beside another (QUELLIN_E2E_KEPT).
+KEPT = os.path.abspath(os.environ.get("QUELLIN_E2E_KEPT")
+                       or os.path.join(os.path.dirname(__file__), "..", "..", "..", "build", "e2e"))
 
 # Every process started in this session: the end checks them all.
 _started = []
