@@ -11,32 +11,16 @@ from harness.procs import KEPT, Processes
 from harness.wine import WineDesktop, WinePrefix
 
 
-def private_prefix(name):
-    """A fixture's body: a private Wine prefix, its processes' logs in
-    build/e2e/name; removed at the end."""
-    procs = Processes(os.path.join(KEPT, name))
+@pytest.fixture(scope="session")
+def wine_prefix():
+    """A private Wine prefix, made once: wineboot is slow."""
+    procs = Processes(os.path.join(KEPT, "wine-prefix"))
     path = tempfile.mkdtemp(prefix="quellin-wine.")
     try:
         yield WinePrefix(procs, path)
     finally:
         procs.stop_all()
         shutil.rmtree(path, ignore_errors=True)
-
-
-@pytest.fixture(scope="session")
-def wine_prefix():
-    """A private Wine prefix, made once: wineboot is slow."""
-    yield from private_prefix("wine-prefix")
-
-
-@pytest.fixture(scope="session")
-def wine_monitors_prefix():
-    """A prefix of the monitors table's own: after its layouts (Wine on
-    several monitors, started anew for each) in the shared prefix, a
-    virtual desktop of that prefix lost the Ctrl+F1 pressed right after
-    another key in test_wine_program's other combinations (4 of 4 full
-    runs; none with a prefix of its own, nor without the table)."""
-    yield from private_prefix("wine-monitors-prefix")
 
 
 @pytest.fixture(scope="session")
@@ -47,12 +31,11 @@ def wine_desktop_factory(wine_prefix, windows_build):
 
 
 @pytest.fixture(scope="session")
-def wine_monitors_factory(wine_monitors_prefix, windows_build):
+def wine_monitors_factory(wine_prefix, windows_build):
     """The shared monitors table's Wine desktop: no virtual desktop (that
     would be one monitor), Wine's windows straight on an Xvfb that every
     layout fits."""
-    return lambda procs: WineDesktop(procs, wine_monitors_prefix, windows_build, "2400x1200",
-                                     monitors=("800x600+0+0",))
+    return lambda procs: WineDesktop(procs, wine_prefix, windows_build, "2400x1200", monitors=("800x600+0+0",))
 
 
 @pytest.fixture(scope="module")
