@@ -52,11 +52,11 @@ def test_an_ended_copy_leaves_nothing_behind(desktop, quellin, end):
     else:
         program.process.signal(getattr(signal, end))
     assert program.wait_exit() == 0, f"exit code after {end}"
-    assert program.stderr() == ""
+    assert program.unexpected_stderr() == []
     # Nothing wraps any more, and the hotkeys are free for the next copy,
     # which wraps once it is on.
     after = quellin(desktop, name="after")
-    assert after.stderr() == ""
+    assert after.unexpected_stderr() == []
     desktop.key("ctrl+F1")
     await_boxes(desktop, after, (True, False), "the next copy takes Ctrl+F1")
     stays(desktop, (500, 0), AWAY_FROM_THE_CORNER, (-2, 5), "the ended copy's up-down no longer wraps")
@@ -69,7 +69,7 @@ def test_a_killed_copy_leaves_the_hotkeys_free(desktop, quellin):
     set_switches(desktop, program, True, True)
     program.kill()
     after = quellin(desktop, name="after")
-    assert after.stderr() == ""
+    assert after.unexpected_stderr() == []
     hotkeys_work(desktop, after)
     desktop.key("ctrl+F1")
     await_boxes(desktop, after, (True, False), "Ctrl+F1 once more")

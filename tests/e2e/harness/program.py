@@ -29,6 +29,11 @@ class Program:
     def lines_matching(self, pattern):
         return [line for line in self.stderr_lines() if re.search(pattern, line)]
 
+    def unexpected_stderr(self):
+        """The lines on stderr that no expected pattern allows (on most
+        desktops: every line)."""
+        return [line for line in self.stderr_lines() if not any(re.search(p, line) for p in self.expect_stderr)]
+
     def allow_stderr(self, *patterns):
         self.expect_stderr.extend(patterns)
 
@@ -69,9 +74,7 @@ class Program:
             out.append(f"ended by signal {-code}")
         elif self.expect_exit is not None and code is not None and code != self.expect_exit:
             out.append(f"exit code {code}, expected {self.expect_exit}")
-        for line in self.stderr_lines():
-            if not any(re.search(p, line) for p in self.expect_stderr):
-                out.append(f"unexpected on stderr: {line}")
+        out += [f"unexpected on stderr: {line}" for line in self.unexpected_stderr()]
         return out
 
     def finish(self):
