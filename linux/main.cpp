@@ -30,6 +30,12 @@ constexpr char HELP[] =
     "  Ctrl+F1   left-right wrapping\n"
     "  Ctrl+F2   up-down wrapping\n"
     "It needs an X display; under Wayland, XWayland and one of these desktops:\n";
+#ifdef QUELLIN_WLR
+// What a wlroots compositor's key binding runs.
+constexpr char HELP_TOGGLE[] =
+    "quellin --toggle left-right (or up-down) switches that direction of the Quellin\n"
+    "running in this session, as its hotkey does.\n";
+#endif
 constexpr char HELP_END[] = "It keeps no settings and takes no other options.\n";
 
 }  // namespace
@@ -46,6 +52,9 @@ int main(int argc, char** argv) {
             std::fputs(HELP, stdout);
             for (const qt::WaylandDesktop* desktop : qt::WaylandDesktops())
                 std::printf(*desktop->setup ? "  %s: %s\n" : "  %s\n", desktop->name, desktop->setup);
+#ifdef QUELLIN_WLR
+            std::fputs(HELP_TOGGLE, stdout);
+#endif
             std::fputs(HELP_END, stdout);
             return 0;
         }

@@ -96,6 +96,9 @@ out=$("$app" --help 2>/dev/null)
 check "--help: exit code 0" "0" "$?"
 check "--help: usage, both hotkeys, no other options" "1 1 1 1" \
     "$(for p in '^usage: quellin' 'Ctrl+F1' 'Ctrl+F2' 'no other options'; do echo "$out" | grep -c -- "$p"; done | tr '\n' ' ' | sed 's/ $//')"
+# A build with the wlroots edition answers --toggle, and its help says so.
+toggles=$("$app" --toggle sideways 2>&1 | grep -c '^usage: quellin --toggle')
+check "--help: --toggle said where the build has it" "$toggles" "$(echo "$out" | grep -c -- '^quellin --toggle')"
 
 quellin_xvfb 640x480
 # A program that opened its window instead is ended after 10 s (exit code 124).
