@@ -29,6 +29,12 @@ struct WaylandDesktop {
     // Without XWayland, what else that desktop lacks for the program, with
     // the step that mends it; empty when XWayland is all.
     std::string (*lacks)();
+    // A command-line option of the desktop's own ("--toggle"), which takes
+    // one argument and runs instead of the program (its exit status), with
+    // its lines of --help; null when it has none.
+    const char* option;
+    const char* optionHelp;
+    int (*runOption)(char* program, const char* argument);
 };
 
 // The rows of this build, in the order they are tried.

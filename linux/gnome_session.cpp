@@ -113,6 +113,6 @@ std::string GnomeLacks() {
 
 const WaylandDesktop GNOME_DESKTOP{"GNOME Shell (with Quellin's extension)",
                                    "gnome-extensions enable quellin@quellin.github.io", GnomeShellOnBus, StartOnGnome,
-                                   GnomeLacks};
+                                   GnomeLacks, nullptr, nullptr, nullptr};
 
 }  // namespace quellin::qt

@@ -40,6 +40,7 @@ std::string KdeLacks() { return {}; }
 
 }  // namespace
 
-const WaylandDesktop KDE_DESKTOP{"KDE Plasma 6 (KWin)", "", kde::KWinOnBus, StartOnKde, KdeLacks};
+const WaylandDesktop KDE_DESKTOP{"KDE Plasma 6 (KWin)", "", kde::KWinOnBus, StartOnKde, KdeLacks, nullptr, nullptr,
+                                 nullptr};
 
 }  // namespace quellin::qt

@@ -13,9 +13,6 @@
 #include "linux/lifetime.h"
 #include "linux/notice.h"
 #include "linux/session.h"
-#ifdef QUELLIN_WLR
-#include "linux/wlr_session.h"
-#endif
 #include "platform/x11/x11_platform.h"
 
 namespace {
@@ -30,12 +27,6 @@ constexpr char HELP[] =
     "  Ctrl+F1   left-right wrapping\n"
     "  Ctrl+F2   up-down wrapping\n"
     "It needs an X display; under Wayland, XWayland and one of these desktops:\n";
-#ifdef QUELLIN_WLR
-// What a wlroots compositor's key binding runs.
-constexpr char HELP_TOGGLE[] =
-    "quellin --toggle left-right (or up-down) switches that direction of the Quellin\n"
-    "running in this session, as its hotkey does.\n";
-#endif
 constexpr char HELP_END[] = "It keeps no settings and takes no other options.\n";
 
 }  // namespace
@@ -52,16 +43,14 @@ int main(int argc, char** argv) {
             std::fputs(HELP, stdout);
             for (const qt::WaylandDesktop* desktop : qt::WaylandDesktops())
                 std::printf(*desktop->setup ? "  %s: %s\n" : "  %s\n", desktop->name, desktop->setup);
-#ifdef QUELLIN_WLR
-            std::fputs(HELP_TOGGLE, stdout);
-#endif
+            for (const qt::WaylandDesktop* desktop : qt::WaylandDesktops())
+                if (desktop->option) std::fputs(desktop->optionHelp, stdout);
             std::fputs(HELP_END, stdout);
             return 0;
         }
-#ifdef QUELLIN_WLR
-        // What a wlroots compositor's binding runs: the running copy toggles.
-        if (argc == 3 && !std::strcmp(argv[1], "--toggle")) return qt::ToggleRunningCopy(argv[0], argv[2]);
-#endif
+        for (const qt::WaylandDesktop* desktop : qt::WaylandDesktops())
+            if (desktop->option && argc == 3 && !std::strcmp(argv[1], desktop->option))
+                return desktop->runOption(argv[0], argv[2]);
         std::fputs(USAGE, stderr);
         return 2;
     }

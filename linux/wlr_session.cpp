@@ -183,6 +183,10 @@ std::string WlrLacks() { return {}; }
 const WaylandDesktop WLR_DESKTOP{"a wlroots compositor (sway, labwc)",
                                  "bind Ctrl+F1 and Ctrl+F2 to \"quellin --toggle left-right\" and \"quellin --toggle "
                                  "up-down\" in its key bindings",
-                                 wlr::WlrCompositor, StartOnWlr, WlrLacks};
+                                 wlr::WlrCompositor, StartOnWlr, WlrLacks, "--toggle",
+                                 // What a compositor's key binding runs.
+                                 "quellin --toggle left-right (or up-down) switches that direction of the Quellin\n"
+                                 "running in this session, as its hotkey does.\n",
+                                 ToggleRunningCopy};
 
 }  // namespace quellin::qt
