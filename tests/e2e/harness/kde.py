@@ -16,11 +16,10 @@ import tempfile
 import time
 
 from gi.repository import Gio, GLib
-from Xlib import X, error as xerror
 
 from .desktop import Rect
 from .wait import wait_until
-from .x11 import X11Desktop, open_display
+from .x11 import XWaylandDesktop, open_display
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE_NAME = "io.github.quellin.Probe"
@@ -271,7 +270,7 @@ def _read(path):
         return ""
 
 
-class KdeDesktop(X11Desktop):
+class KdeDesktop(XWaylandDesktop):
     """The Linux edition's world on KWin: its window on XWayland, the hands
     through EIS, the pointer from a script of the harness."""
 
@@ -581,44 +580,12 @@ class KdeDesktop(X11Desktop):
             context.iteration(False)
         return self._pointer
 
-    def _image(self, info, x, y, w, h):
-        # XWayland has no root contents: the window's own.
-        g = info.geometry
-        return info.id.get_image(x - g.x, y - g.y, w, h, X.ZPixmap, 0xFFFFFFFF).data
-
     def ready(self, info):
         """Drawn, and shown by KWin: until KWin shows a window it gives it no
         input (a click there reaches nothing), though XWayland already has
         its pixels."""
         self.pointer()  # the reports sent so far
-        if self.pid_of(info.id) not in self._shown:
-            return False
-        try:
-            pixel = self._image(info, info.geometry.x + 5, info.geometry.y + 5, 1, 1)
-        except xerror.XError:
-            return False
-        return sum(pixel[:3]) > 3 * 160
-
-    def _checked(self, info, direction):
-        x, y = self.box_point(info, direction)
-        scale = info.geometry.width / 169
-        half = max(2, round(3 * scale))
-        data = self._image(info, x - half, y - half, 2 * half + 1, 2 * half + 1)
-        dark = sum(1 for i in range(0, len(data), 4) if data[i] + data[i + 1] + data[i + 2] < 3 * 128)
-        return dark * 8 >= len(data) // 4
-
-    def open_other_window(self, procs, title="another program", geometry="300x100+20+20"):
-        env = {**os.environ, **self.env()}
-        other = procs.start("xmessage", ["xmessage", "-geometry", geometry, title], env=env)
-        window = wait_until(lambda: next((w for w in self.windows("xmessage") if self.pid_of(w) in (None, other.pid)),
-                                         None), 10, "the other program's window")
-        # KWin gives a new window the focus itself.
-        wait_until(lambda: self.focused(window), 10, "the focus on that window")
-        return window
-
-    def screenshot(self, path):
-        # XWayland's root holds no picture of KWin's screen.
-        return False
+        return self.pid_of(info.id) in self._shown and super().ready(info)
 
     def logs(self):
         return [p.stderr_path for p in (self.kwin.process, self.session_bus.process) if p.stderr_path]

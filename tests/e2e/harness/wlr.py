@@ -9,12 +9,10 @@ import os
 import subprocess
 import tempfile
 
-from Xlib import X, error as xerror
-
 from .desktop import Rect
 from .kde import SessionBus
 from .wait import wait_until
-from .x11 import X11Desktop, open_display
+from .x11 import XWaylandDesktop, open_display
 
 # What the compositors' bindings run: the program's toggle of that direction.
 TOGGLES = {1: "left-right", 2: "up-down"}
@@ -153,7 +151,7 @@ class Probe:
             self.pipe.stdin.close()
 
 
-class WlrDesktop(X11Desktop):
+class WlrDesktop(XWaylandDesktop):
     """The Linux edition's world on sway or labwc: its window on XWayland,
     the hands through the probe and wtype."""
 
@@ -259,37 +257,6 @@ class WlrDesktop(X11Desktop):
             return None
         x, y = answer.split()
         return int(x), int(y)
-
-    def _image(self, info, x, y, w, h):
-        # XWayland has no root contents: the window's own.
-        g = info.geometry
-        return info.id.get_image(x - g.x, y - g.y, w, h, X.ZPixmap, 0xFFFFFFFF).data
-
-    def ready(self, info):
-        try:
-            pixel = self._image(info, info.geometry.x + 5, info.geometry.y + 5, 1, 1)
-        except xerror.XError:
-            return False
-        return sum(pixel[:3]) > 3 * 160
-
-    def _checked(self, info, direction):
-        x, y = self.box_point(info, direction)
-        scale = info.geometry.width / 169
-        half = max(2, round(3 * scale))
-        data = self._image(info, x - half, y - half, 2 * half + 1, 2 * half + 1)
-        dark = sum(1 for i in range(0, len(data), 4) if data[i] + data[i + 1] + data[i + 2] < 3 * 128)
-        return dark * 8 >= len(data) // 4
-
-    def open_other_window(self, procs, title="another program", geometry="300x100+20+20"):
-        env = {**os.environ, **self.env()}
-        other = procs.start("xmessage", ["xmessage", "-geometry", geometry, title], env=env)
-        window = wait_until(lambda: next((w for w in self.windows("xmessage") if self.pid_of(w) in (None, other.pid)),
-                                         None), 10, "the other program's window")
-        wait_until(lambda: self.focused(window), 10, "the focus on that window")
-        return window
-
-    def screenshot(self, path):
-        return False
 
     def logs(self):
         return [p.stderr_path for p in (self.compositor.process, self.session_bus.process) if p.stderr_path]

@@ -345,12 +345,16 @@ class X11Desktop(Desktop):
         return WindowInfo(w, self._title(w), self.geometry(w), "_NET_WM_STATE_ABOVE" in self.states(w),
                           self.focused(w))
 
+    def _image(self, info, x, y, w, h):
+        """The screen's pixels there (BGRX), where info's window shows."""
+        return self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+
     def ready(self, info):
         """Drawn: the face left of the first box is the window's light
         colour, not what lay beneath (black on a bare server)."""
         g = info.geometry
         try:
-            pixel = self.root.get_image(g.x + 5, g.y + 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+            pixel = self._image(info, g.x + 5, g.y + 5, 1, 1)
         except xerror.XError:
             return False
         return sum(pixel[:3]) > 3 * 160
@@ -367,8 +371,7 @@ class X11Desktop(Desktop):
         x, y = self.box_point(info, direction)
         scale = info.geometry.width / 169
         half = max(2, round(3 * scale))
-        image = self.root.get_image(x - half, y - half, 2 * half + 1, 2 * half + 1, X.ZPixmap, 0xFFFFFFFF)
-        data = image.data
+        data = self._image(info, x - half, y - half, 2 * half + 1, 2 * half + 1)
         dark = 0
         for i in range(0, len(data), 4):
             b, g, r = data[i], data[i + 1], data[i + 2]
@@ -436,3 +439,24 @@ class X11Desktop(Desktop):
         if self.wm:
             out.append(self.wm.stderr_path)
         return [p for p in out if p]
+
+
+class XWaylandDesktop(X11Desktop):
+    """A Wayland compositor's world as its XWayland shows it: the root holds
+    no picture of the screen (a window's pixels are its own), and the
+    compositor gives a new window the focus itself."""
+
+    def _image(self, info, x, y, w, h):
+        g = info.geometry
+        return info.id.get_image(x - g.x, y - g.y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+
+    def open_other_window(self, procs, title="another program", geometry="300x100+20+20"):
+        other = procs.start("xmessage", ["xmessage", "-geometry", geometry, title],
+                            env={**os.environ, **self.env()})
+        window = wait_until(lambda: next((w for w in self.windows("xmessage") if self.pid_of(w) in (None, other.pid)),
+                                         None), 10, "the other program's window")
+        wait_until(lambda: self.focused(window), 10, "the focus on that window")
+        return window
+
+    def screenshot(self, path):
+        return False
