@@ -12,9 +12,5 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/debian.sh"
 cd "$QUELLIN_ROOT"
 root=$(quellin_debian_root trixie bench-trixie $(quellin_debian_packages trixie build kde-build x11 kde))
-quellin_debian_run "$root" /bin/sh -c \
-    'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e --target quellin -j2 >/dev/null' \
-    </dev/null
-QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$root" \
-    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 bench/kde_bench.py build/trixie-e2e "${SAMPLES:-100}" "${SECONDS_:-10}" \
-    </dev/null
+quellin_debian_build_and_run "$root" build/trixie-e2e quellin \
+    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 bench/kde_bench.py build/trixie-e2e "${SAMPLES:-100}" "${SECONDS_:-10}"

@@ -10,9 +10,5 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/debian.sh"
 cd "$QUELLIN_ROOT"
 root=$(quellin_debian_root trixie bench-wlr $(quellin_debian_packages trixie build kde-build wlr-build x11 gnome kde wlr))
-quellin_debian_run "$root" /bin/sh -c \
-    'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e --target quellin wlr_probe -j2 >/dev/null' \
-    </dev/null
-QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$root" \
-    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 bench/wlr_bench.py build/trixie-e2e "${SAMPLES:-200}" "${SECONDS_:-10}" \
-    </dev/null
+quellin_debian_build_and_run "$root" build/trixie-e2e "quellin wlr_probe" \
+    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 bench/wlr_bench.py build/trixie-e2e "${SAMPLES:-200}" "${SECONDS_:-10}"

@@ -38,6 +38,11 @@
 #       QUELLIN_DEBIAN_NET=private gives it a network namespace of its own
 #       (only a loopback): abstract sockets, and so X display numbers, of its
 #       own, and no network; the default shares the machine's (apt works).
+#   quellin_debian_build_and_run ROOT DIR TARGETS COMMAND [ARG...]
+#       Builds the Linux edition in ROOT into DIR (TARGETS, space-separated;
+#       empty: all), then runs COMMAND there as quellin_debian_run does, in
+#       a /tmp and a network of its own (its displays meet no other), with
+#       no stdin. Returns the first status that is not 0.
 #   quellin_debian_enter JOB COMMAND [ARG...]
 #       Runs a command of this machine in the network namespace of the root
 #       command that `quellin_debian_run … &` started as JOB (its $!): an X
@@ -279,6 +284,15 @@ exit "$status"
 quellin_debian_forward() {
     local p
     for p in $(ps -o pid= --ppid "$QUELLIN_DEBIAN_JOB"); do kill "-$1" "$p" 2>/dev/null; done
+}
+
+quellin_debian_build_and_run() {
+    local root=$1 dir=$2 targets=$3
+    shift 3
+    quellin_debian_run "$root" /bin/sh -c \
+        "cmake --preset linux -B $dir >/dev/null && cmake --build $dir ${targets:+--target $targets} -j2 >/dev/null" \
+        </dev/null || return
+    QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$root" "$@" </dev/null
 }
 
 quellin_debian_enter() {

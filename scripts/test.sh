@@ -84,19 +84,15 @@ echo "   beside it, in a Debian unstable root, the edition built there on GNOME 
 sid_log=$QUELLIN_ROOT/build/sid-e2e.log
 (
     sid=$(quellin_debian_root sid e2e-sid $(quellin_debian_packages sid build kde-build x11 gnome kde))
-    quellin_debian_run "$sid" /bin/sh -c \
-        'cmake --preset linux -B build/sid-e2e >/dev/null && cmake --build build/sid-e2e -j2 >/dev/null'
-    QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$sid" \
+    quellin_debian_build_and_run "$sid" build/sid-e2e "" \
         env PYTHONDONTWRITEBYTECODE=1 QUELLIN_E2E_KEPT=build/sid-e2e/kept \
         /usr/bin/python3 -m pytest tests/e2e -m "gnome or kde" --linux-build build/sid-e2e
 ) >"$sid_log" 2>&1 </dev/null &
 sid_job=$!
 trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build wlr-build x11 gnome kde wlr))
-quellin_debian_run "$trixie" /bin/sh -c \
-    'cmake --preset linux -B build/trixie-e2e >/dev/null && cmake --build build/trixie-e2e -j2 >/dev/null' </dev/null
-QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixie" \
+quellin_debian_build_and_run "$trixie" build/trixie-e2e "" \
     env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome or kde or wlr" \
-    --linux-build build/trixie-e2e </dev/null
+    --linux-build build/trixie-e2e
 echo "   the Debian unstable root's run:"
 sid_status=0
 wait "$sid_job" || sid_status=$?
