@@ -200,6 +200,18 @@ def x11_desktop(procs, build, size="1024x768", screens=(), server_args=(), **kw)
     return LinuxX11Desktop(XServer(procs, size, args), procs, build, **kw)
 
 
+def module_x11_desktop(name, size):
+    """A fixture, named name, of a module's own bare X desktop of that
+    size, closed at the module's end."""
+    @pytest.fixture(scope="module", name=name)
+    def desktop(module_procs, linux_build):
+        made = x11_desktop(module_procs, linux_build, size)
+        yield made
+        made.close()
+
+    return desktop
+
+
 @pytest.fixture(scope="session")
 def x11_desktop_factory(linux_build):
     """The shared tables' X desktop: a bare X server of that size (no window

@@ -9,7 +9,7 @@ import pytest
 
 from desktop_checks import centred, close, inside, key_until, pointer_after, shows
 from fixtures_desktops import ONE_LINE, ONE_LINE_RE
-from fixtures_x11 import x11_desktop
+from fixtures_x11 import module_x11_desktop, x11_desktop
 from harness.behaviour import SETTLE, await_boxes
 from harness.desktop import VERTICAL, Rect
 from harness.wait import wait_for_value, wait_until
@@ -18,11 +18,7 @@ from harness.x11 import X
 pytestmark = pytest.mark.x11
 
 
-@pytest.fixture(scope="module")
-def screen_1024(module_procs, linux_build):
-    desktop = x11_desktop(module_procs, linux_build, "1024x768")
-    yield desktop
-    desktop.close()
+screen_1024 = module_x11_desktop("screen_1024", "1024x768")
 
 
 def scaled(factor):

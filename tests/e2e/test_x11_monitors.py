@@ -3,7 +3,7 @@ screen, the primary 800 x 600), both switches on: a layout changed while it
 runs applies. (The layouts themselves: the shared table, test_monitors.py.)"""
 import pytest
 
-from fixtures_x11 import x11_desktop
+from fixtures_x11 import module_x11_desktop
 from harness.behaviour import set_switches
 from harness.wait import wait_until
 from x11_steps import cross, lands_once_applied, relayout
@@ -11,11 +11,7 @@ from x11_steps import cross, lands_once_applied, relayout
 pytestmark = pytest.mark.x11
 
 
-@pytest.fixture(scope="module")
-def screens(module_procs, linux_build):
-    desktop = x11_desktop(module_procs, linux_build, "2400x1800")
-    yield desktop
-    desktop.close()
+screens = module_x11_desktop("screens", "2400x1800")
 
 
 def on_layout(desktop, quellin, monitors, wraps):
