@@ -8,6 +8,7 @@ and boxes by X queries on XWayland, as on KWin."""
 import os
 import subprocess
 import tempfile
+import time
 
 from .desktop import Rect
 from .kde import SessionBus
@@ -225,11 +226,17 @@ class WlrDesktop(XWaylandDesktop):
         self.probe.ask(f"button {1 if press else 0}")
 
     def click(self, x, y):
-        # A motion onto a window just mapped may not give it the pointer
-        # (seen on sway when the window is a new copy's): a second, within
-        # it, does.
-        self.move(x - 1, y)
-        self.move(x, y)
+        # A motion onto a window just mapped may not give it the pointer at
+        # once (seen on sway when the window is a new copy's, more often on
+        # two busy cores): moved again until XWayland has the pointer there,
+        # for two seconds at most (a point on no X window never shows).
+        deadline = time.monotonic() + 2
+        while True:
+            self.move(x - 1, y)
+            self.move(x, y)
+            reply = self.root.query_pointer()
+            if (reply.root_x, reply.root_y) == (x, y) or time.monotonic() > deadline:
+                break
         self.button(True)
         self.button(False)
 
