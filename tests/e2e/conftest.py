@@ -57,6 +57,16 @@ def linux_build(request):
 
 
 @pytest.fixture(scope="session")
+def served_desktops(linux_build):
+    """The Wayland desktops this Linux build serves, by the program's names,
+    in the order of pytest_plugins (the program's own order): each desktop's
+    fixtures module says its name and what the build has for it (SERVED)."""
+    served = (getattr(sys.modules[name], "SERVED", None) for name in pytest_plugins)
+    return [name for name, library in filter(None, served)
+            if library is None or os.path.exists(os.path.join(linux_build, library))]
+
+
+@pytest.fixture(scope="session")
 def windows_build(request):
     return _build(request, "--windows-build", "Quellin.exe", "windows")
 

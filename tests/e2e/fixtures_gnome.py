@@ -6,6 +6,10 @@ import pytest
 from harness.desktop import made_and_closed
 from harness.gnome import UUID, GnomeDesktop
 
+# The program's name for this desktop, and the library a build serving it has
+# (None: every build).
+SERVED = ("GNOME Shell (with Quellin's extension)", None)
+
 
 @pytest.fixture(scope="session")
 def gnome_desktop_factory(linux_build):

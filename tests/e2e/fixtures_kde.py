@@ -9,6 +9,9 @@ from harness.desktop import made_and_closed
 from harness.kde import KdeDesktop
 from harness.program import Program
 
+# The program's name for this desktop, and the library a build serving it has.
+SERVED = ("KDE Plasma 6 (KWin)", "platform/kde/libquellin_kde.a")
+
 
 def desktop_action(n):
     return ["kwin", f"Switch to Desktop {n}", "KWin", f"Switch to Desktop {n}"]

@@ -8,6 +8,9 @@ import pytest
 from harness.program import Program
 from harness.wlr import BINDING_STDERR, WlrDesktop
 
+# The program's name for these desktops, and the library a build serving them has.
+SERVED = ("a wlroots compositor (sway, labwc)", "platform/wlr/libquellin_wlr.a")
+
 
 class LinuxWlrDesktop(WlrDesktop):
     second_copy_stderr = [r"^quellin: another Quellin is already running in this session$"]

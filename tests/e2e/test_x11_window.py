@@ -122,14 +122,9 @@ def test_mode_change_applies(make_x11_desktop, quellin, size):
     lands_once_applied(desktop, (0, 300), (w - 2, 300), "the old size applies again")
 
 
-def not_served(linux_build):
+def not_served(names):
     """The line for a Wayland session that no desktop of the build
-    recognises: it names every desktop the build serves, KDE Plasma where
-    the build has the KDE platform."""
-    kde = os.path.exists(os.path.join(linux_build, "platform", "kde", "libquellin_kde.a"))
-    wlr = os.path.exists(os.path.join(linux_build, "platform", "wlr", "libquellin_wlr.a"))
-    names = ["GNOME Shell (with Quellin's extension)"] + (["KDE Plasma 6 (KWin)"] if kde else []) + (
-        ["a wlroots compositor (sway, labwc)"] if wlr else [])
+    recognises: it names every desktop the build serves."""
     return ("quellin: this Wayland session is none that Quellin serves: under Wayland only the compositor sees and "
             "moves the pointer, and Quellin works with " + (", ".join(names[:-1]) + " or " if len(names) > 1 else "")
             + names[-1])
@@ -156,9 +151,9 @@ def session_bus(module_procs):
 
 
 @pytest.mark.parametrize("name, env, bus, line", NO_DISPLAY, ids=[c[0] for c in NO_DISPLAY])
-def test_ends_with_one_line_without_an_x_display(request, bare_screen, quellin, linux_build, name, env, bus, line):
+def test_ends_with_one_line_without_an_x_display(request, bare_screen, quellin, served_desktops, name, env, bus, line):
     desktop = bare_screen
-    line = line or not_served(linux_build)
+    line = line or not_served(served_desktops)
     env = dict(env)
     if bus:
         env["DBUS_SESSION_BUS_ADDRESS"] = request.getfixturevalue("session_bus")

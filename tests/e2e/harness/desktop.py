@@ -70,8 +70,9 @@ class Desktop:
     # Rows and abilities of the shared tables that this desktop does not
     # share, with why: {name: reason}. Names of abilities: "key repeat"
     # (set_key_repeat), "second copy", "hotkey held elsewhere" (take_hotkey),
-    # "lay out" (lay_out), "poll", "idle", "still pointer while on", "kill",
-    # the ends' names.
+    # "lay out" (lay_out), "poll", "idle", "still pointer while on", "keys
+    # while measured" (a key pressed while idle is measured), "kill", the
+    # ends' names, the monitors table's layouts.
     unsupported = {}
 
     # The lines on stderr of a second copy started while one runs: one
