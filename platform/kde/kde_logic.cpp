@@ -84,17 +84,21 @@ constexpr std::string_view SCRIPT_FILE_SUFFIX = ".js";
 
 }  // namespace
 
-std::string ScriptFileName(int pid) {
-    return std::string(SCRIPT_FILE_PREFIX) + std::to_string(pid) + std::string(SCRIPT_FILE_SUFFIX);
+std::string ScriptFileName(int pid, int load) {
+    return std::string(SCRIPT_FILE_PREFIX) + std::to_string(pid) + "-" + std::to_string(load) +
+           std::string(SCRIPT_FILE_SUFFIX);
 }
 
 bool ScriptFilePid(std::string_view name, int& pid) {
     if (!name.starts_with(SCRIPT_FILE_PREFIX) || !name.ends_with(SCRIPT_FILE_SUFFIX)) return false;
     name.remove_prefix(SCRIPT_FILE_PREFIX.size());
     name.remove_suffix(SCRIPT_FILE_SUFFIX.size());
-    int value = 0;
-    const auto [next, error] = std::from_chars(name.data(), name.data() + name.size(), value);
-    if (name.empty() || error != std::errc() || next != name.data() + name.size() || value <= 0) return false;
+    const char* end = name.data() + name.size();
+    int value = 0, load = 0;
+    const auto [dash, error] = std::from_chars(name.data(), end, value);
+    if (error != std::errc() || dash == name.data() || dash == end || *dash != '-' || value <= 0) return false;
+    const auto [next, loadError] = std::from_chars(dash + 1, end, load);
+    if (loadError != std::errc() || next == dash + 1 || next != end || load <= 0) return false;
     pid = value;
     return true;
 }

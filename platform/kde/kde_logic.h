@@ -43,8 +43,11 @@ std::string ScriptFor(std::string_view scriptTemplate, std::string_view uniqueNa
 inline constexpr long long MAX_REPORT_AGE_MS = 500;
 bool FreshReport(std::string_view sentMs, long long nowMs);
 
-// The script's file, in a folder of the user's alone: one name per copy.
-std::string ScriptFileName(int pid);
+// The script's file, in a folder of the user's alone: one name per copy and
+// load. KWin reads a loaded script's file later, in a thread of its own; a
+// script that its loader has already unloaded may read it too, so two loads
+// never share a file.
+std::string ScriptFileName(int pid, int load);
 // The copy whose file that name is; false for any other name.
 bool ScriptFilePid(std::string_view name, int& pid);
 // Whether the script may be written into a folder: one of the user's

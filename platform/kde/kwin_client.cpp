@@ -225,8 +225,12 @@ bool KWinClient::WriteScript() {
                                       ") is not a folder of this user's alone; nothing wraps");
         return false;
     }
-    const std::string name = ScriptFileName(::getpid());
-    // This copy's own earlier file, if KWin never read it.
+    // The last load's file, if its script never reported: that script is
+    // unloaded or gone.
+    if (scriptWritten_) ::unlink(scriptPath_.c_str());
+    scriptWritten_ = false;
+    const std::string name = ScriptFileName(::getpid(), load_);
+    // A file of that name left by an earlier run under the same pid.
     ::unlinkat(dir, name.c_str(), 0);
     const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     ::close(dir);

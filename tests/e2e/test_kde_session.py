@@ -461,8 +461,8 @@ def test_script_files(make_kde_desktop, quellin):
     follows a link planted in its place; a start removes the files that
     dead copies left, and leaves a live one's."""
     desktop = make_kde_desktop()
-    dead = os.path.join(desktop.runtime_dir, f"quellin-edges-{_dead_pid()}.js")
-    live = os.path.join(desktop.runtime_dir, f"quellin-edges-{os.getpid()}.js")
+    dead = os.path.join(desktop.runtime_dir, f"quellin-edges-{_dead_pid()}-1.js")
+    live = os.path.join(desktop.runtime_dir, f"quellin-edges-{os.getpid()}-1.js")
     for path in (dead, live):
         with open(path, "w") as f:
             f.write("// left behind\n")
@@ -470,11 +470,12 @@ def test_script_files(make_kde_desktop, quellin):
     wait_until(lambda: not os.path.exists(dead), SETTLE, "the dead copy's file removed")
     assert os.path.exists(live), "a live process's file removed"
     os.unlink(live)
-    # A link planted where the program writes its file: never followed.
+    # A link planted where the program writes its first load's file: never
+    # followed.
     victim = os.path.join(tempfile.mkdtemp(prefix="quellin-victim."), "victim")
     with open(victim, "w") as f:
         f.write("victim\n")
-    os.symlink(victim, os.path.join(desktop.runtime_dir, f"quellin-edges-{program.pid}.js"))
+    os.symlink(victim, os.path.join(desktop.runtime_dir, f"quellin-edges-{program.pid}-1.js"))
     set_switches(desktop, program, True, False)
     lands(desktop, (0, 300), (1022, 300), "a wrap")
     with open(victim) as f:

@@ -48,22 +48,29 @@ TEST(FreshReport, OnlyWhileThePointerMayStillBeThere) {
 }
 
 TEST(ScriptFile, ThisCopysNameAndTheCopyOfAName) {
-    EXPECT_EQ(ScriptFileName(4242), "quellin-edges-4242.js");
+    EXPECT_EQ(ScriptFileName(4242, 7), "quellin-edges-4242-7.js");
+    EXPECT_NE(ScriptFileName(4242, 7), ScriptFileName(4242, 8));
     const struct {
         const char* name;
         bool ours;
         int pid;
     } cases[] = {
-        {"quellin-edges-4242.js", true, 4242},
-        {"quellin-edges-1.js", true, 1},
-        {"quellin-edges-0.js", false, 0},
-        {"quellin-edges--5.js", false, 0},
+        {"quellin-edges-4242-7.js", true, 4242},
+        {"quellin-edges-1-1.js", true, 1},
+        {"quellin-edges-4242.js", false, 0},
+        {"quellin-edges-4242-.js", false, 0},
+        {"quellin-edges-4242-0.js", false, 0},
+        {"quellin-edges-4242--3.js", false, 0},
+        {"quellin-edges-4242-7x.js", false, 0},
+        {"quellin-edges-0-1.js", false, 0},
+        {"quellin-edges--5-1.js", false, 0},
+        {"quellin-edges--1.js", false, 0},
         {"quellin-edges-.js", false, 0},
-        {"quellin-edges-42.js.bak", false, 0},
-        {"quellin-edges-42x.js", false, 0},
-        {"quellin-edges-99999999999.js", false, 0},
-        {"other-42.js", false, 0},
-        {"quellin-edges-42", false, 0},
+        {"quellin-edges-42-1.js.bak", false, 0},
+        {"quellin-edges-42x-1.js", false, 0},
+        {"quellin-edges-99999999999-1.js", false, 0},
+        {"other-42-1.js", false, 0},
+        {"quellin-edges-42-1", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
