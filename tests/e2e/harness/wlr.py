@@ -228,15 +228,20 @@ class WlrDesktop(XWaylandDesktop):
     def click(self, x, y):
         # A motion onto a window just mapped may not give it the pointer at
         # once (seen on sway when the window is a new copy's, more often on
-        # two busy cores): moved again until XWayland has the pointer there,
-        # for two seconds at most (a point on no X window never shows).
+        # two busy cores): each step is moved again until XWayland has the
+        # pointer there, for two seconds at most (a point on no X window
+        # never shows). XWayland keeps the last point it had, often the same
+        # box of the last copy's window, so the first step goes where it is
+        # not.
         deadline = time.monotonic() + 2
-        while True:
-            self.move(x - 1, y)
-            self.move(x, y)
-            reply = self.root.query_pointer()
-            if (reply.root_x, reply.root_y) == (x, y) or time.monotonic() > deadline:
-                break
+        reply = self.root.query_pointer()
+        first = (x + 1, y) if (reply.root_x, reply.root_y) == (x - 1, y) else (x - 1, y)
+        for point in (first, (x, y)):
+            while True:
+                self.move(*point)
+                reply = self.root.query_pointer()
+                if (reply.root_x, reply.root_y) == point or time.monotonic() > deadline:
+                    break
         self.button(True)
         self.button(False)
 
