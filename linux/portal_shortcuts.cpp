@@ -90,10 +90,19 @@ void PortalShortcuts::Start() {
         const QDBusPendingReply<QDBusVariant> reply = *call;
         if (reply.isError() || reply.value().variant().toUInt() < 1)
             return Done({Outcome::NONE, "the desktop portal has no GlobalShortcuts", {}, {}});
-        // The reply's sender is the portal's owner: every answer after this
-        // one must come from it.
-        portal_ = reply.reply().service();
-        CreateSession();
+        // The portal's owner: every answer after this one must come from it.
+        const QDBusMessage owner = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                                  "org.freedesktop.DBus", "GetNameOwner")
+                                   << QString(PORTAL_SERVICE);
+        auto* asked = new QDBusPendingCallWatcher(bus_.asyncCall(owner), this);
+        connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const QDBusPendingReply<QString> name = *call;
+            if (name.isError() || !name.value().startsWith(':'))
+                return Done({Outcome::NONE, "the desktop portal left the bus", {}, {}});
+            portal_ = name.value();
+            CreateSession();
+        });
     });
 }
 

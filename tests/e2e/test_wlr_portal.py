@@ -85,7 +85,7 @@ def test_look_alike_presses_toggle_nothing(make_wlr_desktop, quellin, procs):
     finally:
         conn.close_sync(None)
     # From the portal itself, ids the program never bound.
-    for unknown in ("sideways", "left-right ", "LEFT-RIGHT"):
+    for unknown in ("sideways", "left-right-up-down", "LEFT-RIGHT"):
         portal.press(unknown)
     portal.press("up-down")
     await_boxes(desktop, program, (False, True), "only the portal's own up-down")

@@ -38,10 +38,13 @@ class Portal:
         os.makedirs(portals)
         with open(os.path.join(portals, f"{NAME}.portal"), "w") as f:
             f.write(f"[portal]\nDBusName=org.freedesktop.impl.portal.desktop.{NAME}\n"
-                    f"Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn={NAME}\n")
-        os.makedirs(os.path.join(config, "xdg-desktop-portal"))
-        with open(os.path.join(config, "xdg-desktop-portal", f"{NAME}-portals.conf"), "w") as f:
-            f.write(f"[preferred]\ndefault={NAME}\n")
+                    "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n")
+        # With XDG_DESKTOP_PORTAL_DIR the frontend reads its portals.conf
+        # there too.
+        for folder in (portals, os.path.join(config, "xdg-desktop-portal")):
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, f"{NAME}-portals.conf"), "w") as f:
+                f.write(f"[preferred]\ndefault={NAME}\n")
         self.backend = procs.start("portal_backend", [sys.executable, BACKEND, NAME, str(response), *triggers],
                                    env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.pipe = self.backend.popen
