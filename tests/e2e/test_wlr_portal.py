@@ -70,25 +70,32 @@ def test_look_alike_presses_toggle_nothing(make_wlr_desktop, quellin, procs):
     conn = Gio.DBusConnection.new_for_address_sync(
         desktop.session_bus.address,
         Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def bus(method, *args):
+        return conn.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                              GLib.Variant("(s)", args) if args else None, None, Gio.DBusCallFlags.NONE, 5000,
+                              None).unpack()
+
     try:
-        owner = conn.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               "GetNameOwner", GLib.Variant("(s)", ("io.github.quellin.Quellin",)), None,
-                               Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
-        # Another client of the bus: the portal's very signal, to the program
-        # and to all, with the program's own session.
-        for destination in (owner, None):
+        owner = bus("GetNameOwner", "io.github.quellin.Quellin")[0]
+        # Another client of the bus sends the portal's very signal with the
+        # program's own session, to the program and then to all; each round
+        # ends with a press of the portal's up-down, which the program sees
+        # after the look-alike (the bus has passed that on once it answers
+        # GetId), so that a toggled left-right shows.
+        for n, destination in enumerate((owner, None)):
             conn.emit_signal(destination, PORTAL_PATH, SHORTCUTS, "Activated",
                              GLib.Variant("(osta{sv})", (session, "left-right", 0, {})))
-        # A round trip: the bus has passed them on before the presses below.
-        conn.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId", None, None,
-                       Gio.DBusCallFlags.NONE, 5000, None)
+            bus("GetId")
+            portal.press("up-down")
+            await_boxes(desktop, program, (False, n == 0), f"look-alike {n + 1}: only the portal's own up-down")
     finally:
         conn.close_sync(None)
     # From the portal itself, ids the program never bound.
     for unknown in ("sideways", "left-right-up-down", "LEFT-RIGHT"):
         portal.press(unknown)
     portal.press("up-down")
-    await_boxes(desktop, program, (False, True), "only the portal's own up-down")
+    await_boxes(desktop, program, (False, True), "unknown ids: only up-down")
     assert program.running()
 
 
