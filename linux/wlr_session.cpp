@@ -69,6 +69,29 @@ std::string SwayConfig() {
     return reply;
 }
 
+// Hyprland, which serves the portal's GlobalShortcuts but takes its keys
+// from hyprland.conf.
+bool OnHyprland() {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    for (const QString& name : QString(desktop ? desktop : "").split(':'))
+        if (name == "Hyprland") return true;
+    return std::getenv("HYPRLAND_INSTANCE_SIGNATURE") != nullptr;
+}
+
+// The line of hyprland.conf that gives the portal's shortcut its key: a
+// program outside a sandbox has no app id there, so the shortcut's name is
+// ":" and its id.
+std::string PortalHyprlandLine(const Hotkey& hotkey) {
+    return std::string(hotkey.name) +
+           " works once hyprland.conf binds it to the portal's shortcut, with \"bind = CTRL, F" +
+           std::to_string(hotkey.functionKey) + ", global, :" + wlr::DirectionName(hotkey.direction) +
+           "\"; the box still works";
+}
+
+std::string PortalOtherTriggerLine(const Hotkey& hotkey, const std::string& trigger) {
+    return std::string("the desktop portal binds ") + wlr::DirectionName(hotkey.direction) + " wrapping to " + trigger +
+           ", not " + hotkey.name + " (its settings change that); the box still works";
+}
 
 }  // namespace
 
@@ -80,13 +103,19 @@ std::unique_ptr<WlrSession> WlrSession::Start(x11::X11Platform* x11) {
 }
 
 WlrSession::WlrSession(std::unique_ptr<wlr::WlrClient> client, x11::X11Platform* x11)
-    : client_(std::move(client)), watch_(*this), toggle_(window) {
+    : client_(std::move(client)),
+      watch_(*this),
+      toggle_(window),
+      portal_(
+          QDBusConnection::sessionBus(), [this](Direction direction) { window.OnHotkey(direction); },
+          [this](const PortalShortcuts::Result& result) { PortalDone(result); }) {
     wlr::WlrClient& wlr = *client_;
     window.WatchWith(watch_);
     window.CentreOn(DevicePixels(ScreenOf(wlr.Primary())), x11 ? FrameOf(window, *x11) : FrameExtents{});
     wlr.Start(*this);
     QDBusConnection::sessionBus().registerVirtualObject(TOGGLE_PATH, &toggle_);
-    TellBindings();
+    // The bindings are told once the portal has said it cannot take the keys.
+    portal_.Start();
 }
 
 WlrSession::~WlrSession() { QDBusConnection::sessionBus().unregisterObject(TOGGLE_PATH); }
@@ -126,6 +155,30 @@ void WlrSession::TellBindings() {
     // Once the loop runs, so that the window never waits for the bus.
     if (asked && !lines.isEmpty())
         QTimer::singleShot(0, [lines] { Notify("Ctrl+F1, Ctrl+F2 need the compositor's bindings", lines.join("\n")); });
+}
+
+void WlrSession::PortalDone(const PortalShortcuts::Result& result) {
+    if (result.outcome == PortalShortcuts::Outcome::NONE ||
+        (result.outcome == PortalShortcuts::Outcome::OTHER_TRIGGERS && !OnHyprland() && !result.why.empty())) {
+        std::fprintf(stderr, "quellin: %s: Ctrl+F1 and Ctrl+F2 are the compositor's bindings\n", result.why.c_str());
+        return TellBindings();
+    }
+    for (const Hotkey& hotkey : WRAP_HOTKEYS) {
+        const int i = hotkey.direction == Direction::Horizontal ? 0 : 1;
+        const QString& trigger = result.triggers[i];
+        std::string line;
+        // Hyprland binds a portal's shortcut only where its configuration
+        // says so (its `global` dispatcher), whatever the portal answers;
+        // the program reads no files, so each start says it, as on labwc.
+        if (OnHyprland())
+            line = PortalHyprlandLine(hotkey);
+        else if (result.other[i] && !trigger.isEmpty())
+            line = PortalOtherTriggerLine(hotkey, trigger.toStdString());
+        else
+            continue;
+        std::fprintf(stderr, "quellin: %s\n", line.c_str());
+        window.Box(hotkey.direction).setToolTip(QString::fromStdString(line));
+    }
 }
 
 QString WlrSession::ToggleService::introspect(const QString&) const { return TOGGLE_XML; }

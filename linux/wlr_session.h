@@ -1,9 +1,11 @@
 // The program under a wlroots compositor (sway, labwc) on Wayland: the
 // window, fed by the wlroots platform (platform/wlr/): layer-shell strips
 // along the primary's free edges while a direction is on, and a virtual
-// pointer. No client can grab a key there: the compositor's own bindings
-// run `quellin --toggle left-right` (or up-down), which reaches the running
-// copy on its bus name, and the program says at start which lines to add.
+// pointer. No client can grab a key there: where the desktop portal has
+// GlobalShortcuts (Hyprland's) the hotkeys are its shortcuts; elsewhere the
+// compositor's own bindings run `quellin --toggle left-right` (or up-down),
+// which reaches the running copy on its bus name, and the program says at
+// start which lines to add.
 #pragma once
 
 #include <QDBusVirtualObject>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "linux/desktops.h"
+#include "linux/portal_shortcuts.h"
 #include "linux/session.h"
 #include "platform/wlr/wlr_client.h"
 #include "platform/x11/x11_platform.h"
@@ -64,10 +67,12 @@ private:
         rg_wdzhchk& window_;
     };
     void TellBindings();
+    void PortalDone(const PortalShortcuts::Result& result);
 
     std::unique_ptr<wlr::WlrClient> client_;
     Watch watch_;
     ToggleService toggle_;
+    PortalShortcuts portal_;
 };
 
 // `quellin --toggle DIRECTION`: what the compositor's binding runs; the

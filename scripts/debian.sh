@@ -155,8 +155,10 @@ quellin_debian_packages() {
         # come with a Rust crate's sources, the only Debian package of them.
         wlr-build) printf '%s\n' libwayland-dev wayland-protocols librust-wayland-protocols-wlr-dev pkgconf ;;
         # Headless sway and labwc with XWayland; wlr-randr sets their outputs'
-        # modes, wtype presses keys through their bindings.
-        wlr) printf '%s\n' sway labwc xwayland wlr-randr wtype dbus dbus-daemon libwayland-client0 ;;
+        # modes, wtype presses keys through their bindings; the portal's
+        # frontend serves GlobalShortcuts from the tests' own backend.
+        wlr) printf '%s\n' sway labwc xwayland wlr-randr wtype dbus dbus-daemon libwayland-client0 \
+            xdg-desktop-portal ;;
         # Wine shows several monitors through Xinerama, whose library it
         # loads at run time and only recommends.
         windows) printf '%s\n' g++-mingw-w64-x86-64-posix wine wine64 fonts-wine libxinerama1 ;;

@@ -5,6 +5,7 @@ import os
 
 import pytest
 
+from harness.portal import PORTAL_FALLBACK_STDERR
 from harness.program import Program
 from harness.wlr import BINDING_STDERR, WlrDesktop
 
@@ -20,6 +21,10 @@ class LinuxWlrDesktop(WlrDesktop):
         # reads no files): each start there says the lines.
         if self.kind == "labwc" and not args:
             expect["expect_stderr"] = [*expect.get("expect_stderr", ()), BINDING_STDERR]
+        # With no GlobalShortcuts portal (sway's and labwc's have none) each
+        # start says so once.
+        if not args:
+            expect["expect_stderr"] = [*expect.get("expect_stderr", ()), PORTAL_FALLBACK_STDERR]
         full = {**os.environ, **self.env(), **(env or {})}
         process = procs.start(name, [os.path.join(self.build, "quellin"), *args],
                               env={k: v for k, v in full.items() if v is not None})

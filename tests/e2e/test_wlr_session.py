@@ -5,6 +5,7 @@ runs), what it tells a user whose compositor lacks the bindings, another
 client's toggles with wrong arguments or many, and a killed copy's strips
 gone from the compositor."""
 import os
+import re
 import subprocess
 
 import pytest
@@ -12,6 +13,7 @@ import pytest
 from harness.behaviour import await_boxes, set_switches
 from harness.desktop import Rect
 from harness.wait import Timeout, wait_for_value, wait_until
+from harness.portal import PORTAL_FALLBACK_STDERR
 from harness.wlr import BINDING_STDERR
 
 pytestmark = pytest.mark.wlr
@@ -113,7 +115,9 @@ def test_a_layout_changed_while_it_runs_is_followed(make_wlr_desktop, quellin, k
 def test_told_the_bindings_only_where_they_are_missing(make_wlr_desktop, quellin, kind):
     bare = make_wlr_desktop(kind, bindings=False)
     program = quellin(bare, expect_stderr=[BINDING_STDERR])
-    lines = program.stderr_lines()
+    # Said once the portal has answered that it has no GlobalShortcuts.
+    lines = wait_until(lambda: len(program.lines_matching(BINDING_STDERR)) == 2 and
+                       program.lines_matching(BINDING_STDERR), 10, "the bindings' lines")
     if kind == "sway":
         wanted = ['add "bindsym Ctrl+F1 exec quellin --toggle left-right" to sway\'s config',
                   'add "bindsym Ctrl+F2 exec quellin --toggle up-down" to sway\'s config']
@@ -130,7 +134,10 @@ def test_told_the_bindings_only_where_they_are_missing(make_wlr_desktop, quellin
     # Where sway's configuration binds them, nothing is said; labwc cannot
     # be asked, and the program reads no files: the same lines there.
     bound = make_wlr_desktop(kind)
-    said = quellin(bound).stderr_lines()
+    again = quellin(bound)
+    wait_until(lambda: again.lines_matching(PORTAL_FALLBACK_STDERR) and
+               len(again.lines_matching(BINDING_STDERR)) == (0 if kind == "sway" else 2), 10, "the portal's answer")
+    said = [line for line in again.stderr_lines() if not re.search(PORTAL_FALLBACK_STDERR, line)]
     assert said == ([] if kind == "sway" else lines), said
 
 
