@@ -31,15 +31,44 @@ step "this machine's packages"
 quellin_deps
 
 # Whatever ends the run, nothing it started keeps running.
-prefix="" sid_job=""
+# A run beside the step in the foreground: the command (a function too) in
+# a subshell, its lines kept in build/LOG.log and shown once it has ended.
+beside_jobs=() beside_logs=() beside_names=()
+beside() {
+    local name=$1 log=$QUELLIN_ROOT/build/$2.log
+    shift 2
+    mkdir -p "$QUELLIN_ROOT/build"
+    # A program is the job itself (exec), so that a kill ends it.
+    (if declare -F "$1" >/dev/null; then "$@"; else exec "$@"; fi) >"$log" 2>&1 </dev/null &
+    beside_jobs+=("$!") beside_logs+=("$log") beside_names+=("$name")
+}
+# Waits for every run beside, shows its lines, and fails if one failed.
+await_beside() {
+    local i status failed=0
+    for i in "${!beside_jobs[@]}"; do
+        status=0
+        wait "${beside_jobs[$i]}" || status=$?
+        echo "   beside it, ${beside_names[$i]}:"
+        sed 's/^/   | /' "${beside_logs[$i]}"
+        if [ "$status" -ne 0 ]; then
+            echo "${beside_names[$i]} failed (exit $status)" >&2
+            failed=$status
+        fi
+    done
+    beside_jobs=() beside_logs=() beside_names=()
+    [ "$failed" -eq 0 ] || exit "$failed"
+}
+
+prefix=""
 cleanup() {
     status=$?
-    # A root's run still going beside a step that failed: ended with it.
-    if [ -n "$sid_job" ]; then
-        kill "$sid_job" 2>/dev/null || true
-        wait "$sid_job" 2>/dev/null || true
-        [ -f "${sid_log:-}" ] && sed 's/^/   | /' "$sid_log"
-    fi
+    # Runs still going beside a step that failed: ended with it.
+    local i
+    for i in "${!beside_jobs[@]}"; do
+        kill "${beside_jobs[$i]}" 2>/dev/null || true
+        wait "${beside_jobs[$i]}" 2>/dev/null || true
+        sed 's/^/   | /' "${beside_logs[$i]}"
+    done
     step_end
     if [ ${#steps[@]} -gt 0 ]; then
         echo "== time by step: $SECONDS s in all$([ "$status" -eq 0 ] || echo ", ended by a failure")"
@@ -64,41 +93,37 @@ step "Linux edition build"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j2
 
-step "end-to-end, in the pytest harness: the Linux edition on X11 (one screen, several monitors,"
-echo "   device motion, old servers, desktops as they are, a session's end, what a user is told)"
-echo "   and in a headless GNOME Shell on Wayland (the extension alone and with the program)"
-PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome" --linux-build build/linux
-
-# The same tests on Debian 13, and the KDE edition's on a headless KWin 6.3:
-# the Linux edition built in a Debian 13 root (Qt 6.8, t64 libraries, libei
-# and KF6GlobalAccel for the KDE platform), and the harness run there with
-# its X servers, its GNOME Shell 48 and its KWins, in a /tmp and a network
-# of the root's own so that its displays meet no other. About five minutes
-# with the cached root, eight when the root is built.
+# The end-to-end suites mostly wait (for a compositor, a bus, a pointer to
+# land), so three run side by side: this machine's, and one in each Debian
+# root, each with its displays, /tmp and kept logs of its own. The two
+# beside the Debian 13 one show their lines once all have ended; a failure
+# of any fails the step.
+step "end-to-end, side by side: in the pytest harness the Linux edition on X11 (one screen, several"
+echo "   monitors, device motion, old servers, desktops as they are, a session's end, what a user is"
+echo "   told) and in a headless GNOME Shell 43 on Wayland (the extension alone and with the program);"
+echo "   the same built in a Debian 13 root, on X11, GNOME Shell 48, KWin, sway and labwc; and in a"
+echo "   Debian unstable root, GNOME Shell 51 and KWin 6.7 (the X11 tests run in the Debian 13 root only)"
+beside "this machine's run" host-e2e \
+    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome" --linux-build build/linux
 # The next releases users move to, Debian unstable's GNOME Shell 51 and
-# KWin 6.7 on the edition built there (Qt 6.11), run beside it: a root, a
-# /tmp and a network of its own, its lines shown once both have ended. The
-# X11 tests run in the Debian 13 root only.
-step "end-to-end in a Debian 13 root: the Linux edition built there, on X11, GNOME Shell 48, KWin, sway and labwc;"
-echo "   beside it, in a Debian unstable root, the edition built there on GNOME Shell 51 and KWin 6.7"
-sid_log=$QUELLIN_ROOT/build/sid-e2e.log
-(
+# KWin 6.7, on the edition built there (Qt 6.11).
+sid_run() {
+    local sid
     sid=$(quellin_debian_root sid e2e-sid $(quellin_debian_packages sid build kde-build x11 gnome kde))
     quellin_debian_build_and_run "$sid" build/sid-e2e "" \
         env PYTHONDONTWRITEBYTECODE=1 QUELLIN_E2E_KEPT=build/sid-e2e/kept \
         /usr/bin/python3 -m pytest tests/e2e -m "gnome or kde" --linux-build build/sid-e2e
-) >"$sid_log" 2>&1 </dev/null &
-sid_job=$!
+}
+beside "the Debian unstable root's run" sid-e2e sid_run
+# Debian 13: the Linux edition built there (Qt 6.8, t64 libraries, libei
+# and KF6GlobalAccel for the KDE platform, the wlr protocols), and the
+# harness run there with its X servers, its GNOME Shell 48, its KWins and
+# its sway and labwc.
 trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build wlr-build x11 gnome kde wlr))
 quellin_debian_build_and_run "$trixie" build/trixie-e2e "" \
-    env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome or kde or wlr" \
-    --linux-build build/trixie-e2e
-echo "   the Debian unstable root's run:"
-sid_status=0
-wait "$sid_job" || sid_status=$?
-sid_job=""
-sed 's/^/   | /' "$sid_log"
-[ "$sid_status" -eq 0 ] || { echo "the Debian unstable root's run failed (exit $sid_status)" >&2; exit "$sid_status"; }
+    env PYTHONDONTWRITEBYTECODE=1 QUELLIN_E2E_KEPT=build/trixie-e2e/kept \
+    /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome or kde or wlr" --linux-build build/trixie-e2e
+await_beside
 
 step "Linux edition soak"
 quellin_xvfb 801x601

@@ -9,9 +9,11 @@ import time
 from .wait import wait_until
 
 # Where a run keeps its logs and what a failure shows: build/e2e, or a
-# folder of its own for a run beside another (QUELLIN_E2E_KEPT).
-KEPT = os.path.abspath(os.environ.get("QUELLIN_E2E_KEPT")
-                       or os.path.join(os.path.dirname(__file__), "..", "..", "..", "build", "e2e"))
+# folder of its own for a run beside another (QUELLIN_E2E_KEPT, relative to
+# the repository's root, as the scripts give it, whatever the folder a
+# pytest of the harness's own tests runs in).
+KEPT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..",
+                                    os.environ.get("QUELLIN_E2E_KEPT") or os.path.join("build", "e2e")))
 
 # Every process started in this session: the end checks them all.
 _started = []
