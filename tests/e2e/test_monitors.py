@@ -5,10 +5,12 @@ without a jump and stays wherever it is put on one, and the edges still
 wrap after the crossings. Both directions on."""
 import pytest
 
+from conftest import KIND_MARKERS
 from harness.behaviour import SETTLE, jumps, set_switches
 from harness.wait import wait_for_value
 
-MONITOR_KINDS = ["x11", "wine", "gnome", "kde"]
+MONITOR_KINDS = ["x11", "wine", "gnome", "kde", "sway", "labwc"]
+
 
 # (name, monitors (x, y, width, height), the primary first, in a frame whose
 # origin is the primary's top-left; pushes (start, lands); walks across a
@@ -35,7 +37,7 @@ LAYOUTS = [
 ]
 
 
-@pytest.fixture(scope="module", params=[pytest.param(k, marks=getattr(pytest.mark, k)) for k in MONITOR_KINDS])
+@pytest.fixture(scope="module", params=[pytest.param(k, marks=getattr(pytest.mark, KIND_MARKERS.get(k, k))) for k in MONITOR_KINDS])
 def screens(request, module_procs):
     """A desktop of that kind that lays out monitors, once per module."""
     desktop = request.getfixturevalue(f"{request.param}_monitors_factory")(module_procs)

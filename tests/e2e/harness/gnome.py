@@ -475,8 +475,8 @@ class GnomeDesktop(Desktop):
         "alt+F2": "Alt+F2 is GNOME Shell's own: it opens the shell's run dialog, which then has the keyboard",
         "poll": "the GNOME edition never polls (the extension tells it of edge pushes); "
                 "test_gnome_program's control measures a 10 ms poll the same way",
-        "lay out": "its virtual monitors are the session's from its start, laid out anew only side by side "
-                   "(gnome/layout.py): test_gnome_desktops's two monitors",
+        "a gap is no monitor": "mutter lays out only monitors that touch: ApplyMonitorsConfig answers "
+                               "\"Logical monitors not adjacent\"",
     }
 
     def take_hotkey(self, procs, n):
@@ -605,9 +605,11 @@ class GnomeDesktop(Desktop):
 
     def monitors(self):
         """The stage's monitors as mutter has them, the primary first."""
-        state = self.bus.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
-                              "org.gnome.Mutter.DisplayConfig", "GetCurrentState").unpack()
-        _serial, monitors, logical, properties = state
+        return [r for primary, r in sorted(self._logical_monitors(), key=lambda t: not t[0])]
+
+    def _logical_monitors(self):
+        """mutter's logical monitors, as (primary, Rect) in its order."""
+        _serial, monitors, logical, properties = self._display_state()
         sizes = {}
         for (connector, *_), modes, _props in monitors:
             for _id, w, h, *_rest, mode_props in modes:
@@ -619,8 +621,43 @@ class GnomeDesktop(Desktop):
             w, h = sizes[connectors[0][0]]
             if not own_pixels:
                 w, h = round(w / scale), round(h / scale)
-            rects.append((not primary, Rect(x, y, w, h)))
-        return [r for _, r in sorted(rects, key=lambda t: t[0])]
+            rects.append((bool(primary), Rect(x, y, w, h)))
+        return rects
+
+    def _display_state(self):
+        return self.bus.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                             "org.gnome.Mutter.DisplayConfig", "GetCurrentState").unpack()
+
+    def lay_out(self, rects):
+        """The shell's virtual monitors are its own from its start (sizes):
+        one of each rect's size is put there, the rest left out of the
+        configuration (which disables them); the frame moved to the
+        layout's top-left, where mutter wants it."""
+        serial, monitors, _logical, _properties = self._display_state()
+        free = {}
+        for (connector, *_), modes, _props in monitors:
+            mode_id, w, h = next((m[0], m[1], m[2]) for m in modes if m[-1].get("is-preferred"))
+            free.setdefault((w, h), []).append((connector, mode_id))
+        dx, dy = -min(r[0] for r in rects), -min(r[1] for r in rects)
+        configs = []
+        for i, (x, y, w, h) in enumerate(rects):
+            assert free.get((w, h)), f"no virtual monitor of {w}x{h} left: the shell started with {self.shell.sizes}"
+            connector, mode_id = free[(w, h)].pop(0)
+            configs.append((x + dx, y + dy, 1.0, 0, i == 0, [(connector, mode_id, {})]))
+        self.bus.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                      "org.gnome.Mutter.DisplayConfig", "ApplyMonitorsConfig",
+                      GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, configs, {})))
+        wanted = sorted([(True, Rect(rects[0][0] + dx, rects[0][1] + dy, *rects[0][2:]))] +
+                        [(False, Rect(x + dx, y + dy, w, h)) for x, y, w, h in rects[1:]], key=str)
+        wait_until(lambda: sorted(self._logical_monitors(), key=str) == wanted, 10, f"mutter's layout {rects}")
+        self.primary = self.monitors()[0]
+
+    def monitors_listed(self):
+        # mutter's own list, with its primary flags.
+        monitors = self._logical_monitors()
+        p = self.primary
+        return sorted((r.x - p.x, r.y - p.y, r.x - p.x + r.width, r.y - p.y + r.height, int(primary))
+                      for primary, r in monitors)
 
     def _let_go(self):
         for conn in (self._x, self._raw and self._raw.conn):
