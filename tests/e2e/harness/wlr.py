@@ -228,6 +228,13 @@ class WlrDesktop(XWaylandDesktop):
         return sorted((x - primary[0], y - primary[1], x - primary[0] + w, y - primary[1] + h, int(r is primary))
                       for r in rects for x, y, w, h in [r])
 
+    def sync(self, program=None):
+        # The probe's commands are round trips already; a program hears of
+        # the pointer only from its strips, whose entering takes the pointer
+        # off the background (pointer() is None then): nothing of the
+        # program's to wait for.
+        super().sync()
+
     def _open_x(self):
         self.compositor._died()
         try:
