@@ -15,11 +15,13 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 
 from gi.repository import Gio, GLib
 from Xlib import X, error as xerror
 from Xlib.ext import xinput
 
+from .cost import usage
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .program import Program
 from .procs import group_alive
@@ -373,6 +375,18 @@ def _read(path):
             return f.read()
     except OSError:
         return ""
+
+
+def quiet(pids, still=0.03, timeout=5.0):
+    """Returns once those processes have not woken for still seconds."""
+    last, since = usage(pids)[1], time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() - since < still:
+        assert time.monotonic() < deadline, f"{pids} never went quiet for {still} s in {timeout} s"
+        time.sleep(0.002)
+        now = usage(pids)[1]
+        if now != last:
+            last, since = now, time.monotonic()
 
 
 def round_trip(bus):
@@ -760,6 +774,13 @@ class GnomeDesktop(Desktop):
 
     def sync(self, program=None):
         round_trip(self.bus)
+        if program is not None and self.bus.has_owner(PROGRAM_NAME):
+            # What the extension sent the program before the round trip
+            # reaches it before a call sent after; once that is answered and
+            # the program has gone quiet, what it asked of the shell (a
+            # warp) is with the shell, ahead of the harness's next call.
+            self.bus.call(PROGRAM_NAME, "/", "org.freedesktop.DBus.Peer", "Ping")
+            quiet([program.pid])
 
     # The eyes.
     def pointer(self):
