@@ -208,8 +208,10 @@ class WlrDesktop(XWaylandDesktop):
         if self.kind == "sway":
             # sway puts a new window on the focused output, and XWayland's
             # root has no negative coordinates (seen: 800x600 with an output
-            # at -800,0): the window goes on the primary, where X has it.
-            subprocess.run(["swaymsg", "focus", "output", names[0]], env=compositor.client_env(), check=True,
+            # at -800,0): the window goes on the primary (the program's
+            # rule: at the origin, else the first), where X has it.
+            primary = next((n for n, r in zip(names, rects) if r[:2] == (0, 0)), names[0])
+            subprocess.run(["swaymsg", "focus", "output", primary], env=compositor.client_env(), check=True,
                            timeout=30, capture_output=True)
         wanted = sorted(map(tuple, rects))
         wait_until(lambda: sorted((r.x, r.y, r.width, r.height) for r in self.read_outputs()) == wanted, 10,
