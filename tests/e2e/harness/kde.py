@@ -452,11 +452,12 @@ class KdeDesktop(XWaylandDesktop):
 
     def sync(self, program=None):
         """The program (any, given or not) has handled every call queued
-        for it before (a report from the harness, which it handles in turn and ignores: the harness
-        is not KWin), so it has sent what it would (the load of a script);
-        the bus monitor has seen all of it (the harness's mark comes after
-        all the bus routed before); KWin has handled the input before and
-        its reports of the pointer have arrived."""
+        for it before (a report from the harness, which it handles in turn
+        and ignores: the harness is not KWin), so it has sent what it would
+        (the load of a script); the bus monitor has seen all of it (the
+        harness's mark comes after all the bus routed before); KWin has
+        handled the input before and its reports of the pointer have
+        arrived."""
         if self._has_name(PROGRAM_SERVICE):
             self._call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, "Outputs",
                        GLib.Variant("(ss)", ("", "")))
@@ -531,13 +532,16 @@ class KdeDesktop(XWaylandDesktop):
         self.x_scale = max(w / r[2] for r in rects)
 
     def monitors_listed(self):
-        # KWin's own list, as kscreen-doctor reads it.
+        # KWin's own list, as kscreen-doctor reads it: the modes' sizes,
+        # logical at the output's scale.
         outputs = [o for o in json.loads(self._kscreen("-j"))["outputs"] if o["enabled"]]
         first = min(o["priority"] for o in outputs)
-        p = self.primary
-        return sorted((o["pos"]["x"] - p.x, o["pos"]["y"] - p.y, o["pos"]["x"] - p.x + round(o["size"]["width"] / o["scale"]),
-                       o["pos"]["y"] - p.y + round(o["size"]["height"] / o["scale"]), int(o["priority"] == first))
-                      for o in outputs)
+        out = []
+        for o in outputs:
+            x, y = o["pos"]["x"] - self.primary.x, o["pos"]["y"] - self.primary.y
+            w, h = (round(o["size"][k] / o["scale"]) for k in ("width", "height"))
+            out.append((x, y, x + w, y + h, int(o["priority"] == first)))
+        return sorted(out)
 
     def _kscreen(self, *args):
         result = subprocess.run(["kscreen-doctor", *args], env=self._kscreen_env(), capture_output=True, text=True,

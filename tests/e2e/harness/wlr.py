@@ -226,9 +226,10 @@ class WlrDesktop(XWaylandDesktop):
             w, h = next((m["width"], m["height"]) for m in o["modes"] if m["current"])
             scale = o.get("scale") or 1
             rects.append((o["position"]["x"], o["position"]["y"], round(w / scale), round(h / scale)))
-        primary = next((r for r in rects if r[:2] == (0, 0)), rects[0] if rects else None)
-        return sorted((x - primary[0], y - primary[1], x - primary[0] + w, y - primary[1] + h, int(r is primary))
-                      for r in rects for x, y, w, h in [r])
+        primary = next((i for i, r in enumerate(rects) if r[:2] == (0, 0)), 0)
+        px, py = rects[primary][:2]
+        return sorted((x - px, y - py, x - px + w, y - py + h, int(i == primary))
+                      for i, (x, y, w, h) in enumerate(rects))
 
     def sync(self, program=None):
         # The probe's commands are round trips already; a program hears of
