@@ -9,6 +9,8 @@ from harness.gnome import UUID, GnomeDesktop
 # The program's name for this desktop, and the library a build serving it has
 # (None: every build).
 SERVED = ("GNOME Shell (with Quellin's extension)", None)
+# The monitors of test_monitors's layouts, as many of each as one layout has.
+MONITOR_SIZES = ("800x600", "800x600", "800x600", "400x300", "400x400")
 
 
 @pytest.fixture(scope="session")
@@ -19,11 +21,11 @@ def gnome_desktop_factory(linux_build):
 
 
 @pytest.fixture(scope="session")
-def gnome_monitors_factory():
-    def make(procs):
-        pytest.skip(GnomeDesktop.unsupported["lay out"])
-
-    return make
+def gnome_monitors_factory(linux_build):
+    """The monitors table's GNOME: mutter's virtual monitors are fixed at
+    the shell's start, so it starts with every size the table lays out
+    (lay_out picks from them)."""
+    return lambda procs: GnomeDesktop(procs, linux_build, sizes=MONITOR_SIZES)
 
 
 @pytest.fixture(scope="module")

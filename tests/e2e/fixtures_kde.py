@@ -71,12 +71,23 @@ def kde_desktop_factory(linux_build):
     return lambda procs, variant: kde_desktop(procs, linux_build, variant)
 
 
-@pytest.fixture(scope="session")
-def kde_monitors_factory():
-    def make(procs):
-        pytest.skip(KdeDesktop.unsupported["lay out"])
+def kde_monitors(procs, build):
+    """Three outputs of 800x600 for lay_out, without KWin's edge barrier
+    (a user's setting, System Settings' "Edge barrier": on, KWin holds a
+    motion across a border by up to 100 pixels, seen as a pointer kept on
+    the border's column for every step of a one-pixel walk)."""
+    desktop = kde_desktop(procs, build, "800x600x3")
+    path = os.path.join(desktop.kwin.home, ".config", "kwinrc")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "a") as f:
+        f.write("[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n")
+    desktop._call("org.kde.KWin", "/KWin", "org.kde.KWin", "reconfigure")
+    return desktop
 
-    return make
+
+@pytest.fixture(scope="session")
+def kde_monitors_factory(linux_build):
+    return lambda procs: kde_monitors(procs, linux_build)
 
 
 @pytest.fixture

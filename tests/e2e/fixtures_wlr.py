@@ -48,6 +48,17 @@ def labwc_desktop_factory(linux_build):
     return lambda procs, variant: wlr_desktop(procs, linux_build, "labwc", variant)
 
 
+@pytest.fixture(scope="session")
+def sway_monitors_factory(linux_build):
+    """The monitors table's sway: lay_out adds and sets its outputs."""
+    return lambda procs: wlr_desktop(procs, linux_build, "sway", "800x600")
+
+
+@pytest.fixture(scope="session")
+def labwc_monitors_factory(linux_build):
+    return lambda procs: wlr_desktop(procs, linux_build, "labwc", "800x600")
+
+
 @pytest.fixture
 def make_wlr_desktop(procs, linux_build):
     """make(kind, variant="1024x768", bindings=True): a compositor for one test."""

@@ -1,5 +1,5 @@
-"""The program in GNOME sessions of other shapes: two monitors (and the
-other made primary while it runs), a monitor at a scale (laid out in its
+"""The program in GNOME sessions of other shapes: two monitors (the other
+made primary while it runs; the monitors table is test_monitors's), a monitor at a scale (laid out in its
 own pixels or in logical ones), the extension installed but not enabled,
 and not installed at all."""
 import os
@@ -57,39 +57,20 @@ def test_no_warp_across_a_shared_border(two):
         fake.close()
 
 
-def test_two_monitors(two, quellin):
+def test_the_other_made_primary_while_it_runs(two, quellin):
+    """Started centred on the primary; the other monitor made primary while
+    the program runs, with the pointer resting on its right column: the
+    program wraps on the new primary's edges only, and a copy started then
+    is centred on it. (The two monitors' edges and border themselves are
+    test_monitors's.)"""
     desktop = two
     program = quellin(desktop)
     assert centred_on(desktop, program, (0, 0, 800, 600))
     set_switches(desktop, program, True, True)
-    # (start, motion, where it is then)
-    for start, motion, then, what in [
-            ((1, 300), (-5, 0), (798, 300), "the primary's left edge wraps to its W-2"),
-            ((300, 1), (0, -5), (300, 598), "its top row wraps to its H-2"),
-            ((300, 598), (0, 5), (300, 1), "its bottom row wraps to 1"),
-            ((790, 550), (9, 0), (1, 550), "below the other monitor's height the right edge wraps to 1")]:
-        desktop.move(*start)
-        desktop.nudge(*motion)
-        wait_for_value(desktop.pointer, then, 5, what)
-    desktop.move(790, 300)
-    desktop.nudge(9, 0)
-    desktop.sync()
-    assert desktop.pointer() == (799, 300), "on the shared border its last column stays"
-    desktop.nudge(1, 0)
-    wait_for_value(desktop.pointer, (800, 300), 5, "one pixel more crosses into the other monitor")
-    desktop.nudge(-1, 0)
-    wait_for_value(desktop.pointer, (799, 300), 5, "back across")
-    desktop.move(700, 300)
-    desktop.nudge(200, 0)
-    wait_for_value(desktop.pointer, (900, 300), 5, "a motion across is not held")
-    stays(desktop, (1000, 0), (0, 5), (1000, 5), "a pointer on the other monitor's top row is not moved")
-    stays(desktop, (1439, 300), (-5, 0), (1434, 300), "nor one on its right column")
-    # The other monitor made primary while the program runs, with the
-    # pointer resting on its right column.
     desktop.move(1439, 300)
     assert desktop.pointer() == (1439, 300)
     try:
-        relayout(desktop, 1, 1)
+        desktop.lay_out([(0, 0, 640, 480), (-800, 0, 800, 600)])
         wait_for_value(desktop.pointer, (801, 300), 5, "the pointer resting on the new primary's right edge wraps")
         # The layout the extension gave the program shows in where it wraps
         # next; another client may not read it.
@@ -98,7 +79,6 @@ def test_two_monitors(two, quellin):
             assert other.call("GetMonitors")[:2] == ("error", "org.freedesktop.DBus.Error.AccessDenied")
         finally:
             other.close()
-        desktop.primary = desktop.monitors()[0]
         for start, motion, then in [((1430, 200), (9, 0), (801, 200)), ((1000, 1), (0, -5), (1000, 478)),
                                     ((1000, 470), (0, 9), (1000, 1))]:
             desktop.move(*start)
@@ -117,7 +97,7 @@ def test_two_monitors(two, quellin):
         again = quellin(desktop, name="again")
         assert centred_on(desktop, again, (800, 0, 640, 480)), "started so: centred on that primary"
     finally:
-        relayout(desktop, 1, 0)
+        desktop.lay_out([(0, 0, 800, 600), (800, 0, 640, 480)])
 
 
 # (layout, scale asked for): a 2048x1536 monitor at that scale.

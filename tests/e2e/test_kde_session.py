@@ -1,7 +1,8 @@
-"""The Linux edition on KWin alone: two outputs (also rearranged while it
-runs), KWin's own Ctrl+F1/F2,
-what KWin holds of ours (nothing while both are off, nothing after the
-end), a killed copy, and the window's place. Then what other programs of
+"""The Linux edition on KWin alone: two outputs across KWin's edge
+barrier, and rearranged while it runs (the monitors table is
+test_monitors's), KWin's own Ctrl+F1/F2, what KWin holds of ours (nothing
+while both are off, nothing after the end), a killed copy, and the
+window's place. Then what other programs of
 the session can do to it: toggle it through KDE's shortcut service as fast
 as they can, forge its script's reports from a script of their own, take
 its script away or load one of that name first, cut its EIS connection,
@@ -43,39 +44,23 @@ def two_outputs(module_procs, linux_build):
     desktop.close()
 
 
-# (name, start, nudges, where the pointer ends): on Virtual-0, the primary,
-# with Virtual-1 to its right; both directions on.
-TWO = [
-    ("the left edge, with nothing beyond, wraps", (0, 300), [], (1022, 300)),
-    ("the top edge wraps", (500, 0), [], (500, 766)),
-    ("the right edge is a border and no edge", (1023, 300), [], ("stays", (1023, 300))),
-    # KWin holds a crossing at the border for a while; each push lands on
-    # the edge pixel again, which must never wrap.
-    ("a push across the border crosses", (1020, 300), [(2, 0)] * 60, ("beyond", 1024)),
-    ("the other output's right edge is no edge of the primary", (2047, 300), [], ("stays", (2047, 300))),
-]
-
-
-@pytest.mark.parametrize("name, start, nudges, then", TWO, ids=[t[0] for t in TWO])
-def test_two_outputs(two_outputs, quellin, name, start, nudges, then):
+def test_a_push_across_kwins_edge_barrier_crosses(two_outputs, quellin):
+    """On Virtual-0, the primary, with Virtual-1 to its right; both
+    directions on. KWin's edge barrier (on by default; the monitors table
+    runs without it) holds a crossing at the border for a while: each push
+    lands on the edge pixel again, which must never wrap, and the pointer
+    gets across."""
     desktop = two_outputs
     program = quellin(desktop)
     set_switches(desktop, program, True, True)
-    desktop.move(*start)
-    for dx, dy in nudges:
-        desktop.nudge(dx, dy)
+    desktop.move(1020, 300)
+    for _ in range(60):
+        desktop.nudge(2, 0)
         x, _ = desktop.pointer()
-        assert x >= 1000, f"{name}: the pointer wrapped to {desktop.pointer()} on the way across"
+        assert x >= 1000, f"the pointer wrapped to {desktop.pointer()} on the way across"
         if x >= 1024:
             break
-    if then[0] == "stays":
-        assert desktop.pointer() == then[1], name
-        # Nothing moved it meanwhile: a move onto the left edge still wraps.
-        lands(desktop, (0, 200), (-2, 200), f"{name}, then the left edge")
-    elif then[0] == "beyond":
-        assert desktop.pointer()[0] >= then[1], f"{name}: at {desktop.pointer()}"
-    else:
-        wait_for_value(desktop.pointer, then, SETTLE, name)
+    assert desktop.pointer()[0] >= 1024, f"at {desktop.pointer()}"
 
 
 # Layouts set while the program runs, as (kscreen-doctor's settings, the

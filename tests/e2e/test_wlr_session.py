@@ -1,9 +1,9 @@
 """The edition under wlroots compositors (sway, labwc) beyond the shared
-tables: several outputs (a shared border, a partly shared edge, the
-primary where no output lies at the origin, a layout changed while it
-runs), what it tells a user whose compositor lacks the bindings, another
-client's toggles with wrong arguments or many, and a killed copy's strips
-gone from the compositor."""
+tables: several outputs (the primary by the program's rule where it is
+not first or at the origin, a layout changed while it runs; the monitors
+table is test_monitors's), what it tells a user whose compositor lacks the
+bindings, another client's toggles with wrong arguments or many, and a
+killed copy's strips gone from the compositor."""
 import os
 import re
 import subprocess
@@ -11,7 +11,6 @@ import subprocess
 import pytest
 
 from harness.behaviour import await_boxes, set_switches
-from harness.desktop import Rect
 from harness.wait import Timeout, wait_for_value, wait_until
 from harness.portal import PORTAL_FALLBACK_STDERR
 from harness.wlr import BINDING_STDERR
@@ -19,18 +18,6 @@ from harness.wlr import BINDING_STDERR
 pytestmark = pytest.mark.wlr
 COMPOSITORS = ["sway", "labwc"]
 PROGRAM_SERVICE = "io.github.quellin.Quellin"
-
-
-def lay_out(desktop, first, second):
-    """HEADLESS-1 and a second output at those (x, y, w, h); returns once
-    the probe sees that layout."""
-    compositor = desktop.compositor
-    other = compositor.add_output()
-    for name, (x, y, w, h) in (("HEADLESS-1", first), (other, second)):
-        compositor.randr("--output", name, "--custom-mode", f"{w}x{h}", "--pos", f"{x},{y}")
-    wanted = sorted([Rect(*first), Rect(*second)], key=lambda r: (r.x, r.y))
-    wait_until(lambda: sorted(desktop.read_outputs(), key=lambda r: (r.x, r.y)) == wanted, 10, "the layout")
-    return other
 
 
 def push(desktop, start, step):
@@ -52,12 +39,10 @@ def comes_to(desktop, start, step, expected):
 
 
 # (name, HEADLESS-1, the second output, [(start, step, where it comes to)]),
-# all in the layout's pixels.
+# all in the layout's pixels: the primary by the program's rule, which the
+# monitors table (test_monitors, its primary first and at the origin) does
+# not try.
 LAYOUTS = [
-    ("shared border crosses, the far edge wraps", (0, 0, 1024, 768), (1024, 0, 1024, 768),
-     [((1023, 300), (1, 0), (1024, 300)), ((1, 300), (-1, 0), (1022, 300))]),
-    ("partly shared edge wraps only where nothing lies beyond", (0, 0, 1024, 768), (1024, 0, 800, 600),
-     [((1023, 300), (1, 0), (1024, 300)), ((1022, 700), (1, 0), (1, 700))]),
     # The second output at the origin is the primary, though listed second.
     ("the output at the origin is the primary", (800, 0, 1024, 768), (0, 0, 800, 600),
      [((1, 300), (-1, 0), (798, 300)), ((799, 300), (1, 0), (800, 300)), ((400, 1), (0, -1), (400, 598))]),
@@ -71,7 +56,8 @@ LAYOUTS = [
 @pytest.mark.parametrize("name, first, second, pushes", LAYOUTS, ids=[row[0] for row in LAYOUTS])
 def test_several_outputs(make_wlr_desktop, quellin, kind, name, first, second, pushes):
     desktop = make_wlr_desktop(kind)
-    lay_out(desktop, first, second)
+    # In the compositor's order: HEADLESS-1 first.
+    desktop.lay_out([first, second])
     program = quellin(desktop)
     window = program.window().geometry
     # sway centres a new floating window on the focused output, wherever it
@@ -92,8 +78,7 @@ def test_a_layout_changed_while_it_runs_is_followed(make_wlr_desktop, quellin, k
     set_switches(desktop, program, True, False)
     assert push(desktop, (1022, 300), (1, 0)) in (None, (1, 300))
     wait_for_value(desktop.pointer, (1, 300), 5, "the right edge wraps on one output")
-    other = desktop.compositor.add_output()
-    desktop.compositor.randr("--output", other, "--custom-mode", "800x600", "--pos", "1024,0")
+    desktop.lay_out([(0, 0, 1024, 768), (1024, 0, 800, 600)])
     # Once the program has the new layout the border is crossed; until
     # then its old strip wraps.
     wait_until(lambda: push(desktop, (1022, 300), (1, 0)) == (1023, 300) and push(desktop, (1023, 300), (1, 0)) ==
@@ -102,9 +87,9 @@ def test_a_layout_changed_while_it_runs_is_followed(make_wlr_desktop, quellin, k
     desktop.move(1022, 700)
     desktop.nudge(1, 0)
     wait_for_value(desktop.pointer, (1, 700), 5, "the free part of the right edge")
-    desktop.compositor.randr("--output", other, "--off")
-    # The probe's absolute motion spans the outputs it knows.
-    wait_until(lambda: desktop.read_outputs() == [Rect(0, 0, 1024, 768)], 10, "the neighbour gone")
+    # The probe's absolute motion spans the outputs it knows: lay_out
+    # returns once it sees the neighbour gone.
+    desktop.lay_out([(0, 0, 1024, 768)])
     # A strip mapped under a still pointer is entered at its next motion
     # (sway): pushed again until the program has the new layout.
     wait_until(lambda: comes_to(desktop, (1022, 300), (1, 0), (1, 300)), 10,

@@ -2,13 +2,13 @@
 """Lays out the running GNOME Shell's monitors anew through mutter's
 DisplayConfig (a temporary configuration): side by side from the left, in
 the order the shell lists them, each at the supported scale nearest to the
-one asked for, and the one at PRIMARY (an index in that order) primary;
-with --own-pixels or --logical, laid out in the monitors' own pixels or in
-logical ones where the shell lets that be chosen (GNOME Shell 50, whose
-layout is logical from its start; 43 and 48 keep the one they started
-with). Prints the scales applied, one a line.
+one asked for, the primary kept; with --own-pixels or --logical, laid out
+in the monitors' own pixels or in logical ones where the shell lets that
+be chosen (GNOME Shell 50, whose layout is logical from its start; 43 and
+48 keep the one they started with). Prints the scales applied, one a line.
+Monitors placed elsewhere, made primary or left out: the harness's lay_out.
 
-Usage: layout.py [--own-pixels|--logical] [SCALE [PRIMARY]]   (1 and the shell's own primary)
+Usage: layout.py [--own-pixels|--logical] [SCALE]   (SCALE 1 if not given)
 """
 import sys
 
@@ -36,18 +36,16 @@ if mode_asked and properties.get("supports-changing-layout-mode"):
     mode = mode_asked
     options["layout-mode"] = GLib.Variant("u", mode)
 wanted = float(sys.argv[1]) if len(sys.argv) > 1 else 1.0
-primary = int(sys.argv[2]) if len(sys.argv) > 2 else None
 current = {}
 for (connector, *_), modes, _ in monitors:
     for mode_id, width, height, _rate, _preferred, scales, mode_properties in modes:
         if mode_properties.get("is-current"):
             current[connector] = (mode_id, width, scales)
 configs, applied, x = [], [], 0
-for index, (_x, _y, _scale, transform, was_primary, (first, *_), _) in enumerate(logical):
+for _x, _y, _scale, transform, was_primary, (first, *_), _ in logical:
     mode_id, width, scales = current[first[0]]
     scale = min(scales, key=lambda s: abs(s - wanted))
-    is_primary = was_primary if primary is None else index == primary
-    configs.append((x, 0, scale, transform, is_primary, [(first[0], mode_id, {})]))
+    configs.append((x, 0, scale, transform, was_primary, [(first[0], mode_id, {})]))
     applied.append(scale)
     x += round(width / scale) if mode == LOGICAL_LAYOUT else width
 call("ApplyMonitorsConfig", GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, configs, options)))

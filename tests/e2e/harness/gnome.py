@@ -15,11 +15,13 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 
 from gi.repository import Gio, GLib
 from Xlib import X, error as xerror
 from Xlib.ext import xinput
 
+from .cost import usage
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .program import Program
 from .procs import group_alive
@@ -375,6 +377,18 @@ def _read(path):
         return ""
 
 
+def quiet(pids, still=0.03, timeout=5.0):
+    """Returns once those processes have not woken for still seconds."""
+    last, since = usage(pids)[1], time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() - since < still:
+        assert time.monotonic() < deadline, f"{pids} never went quiet for {still} s in {timeout} s"
+        time.sleep(0.002)
+        now = usage(pids)[1]
+        if now != last:
+            last, since = now, time.monotonic()
+
+
 def round_trip(bus):
     """A call into the shell on that connection: the shell has handled the
     input and calls before it, and the signals it sent before have arrived
@@ -475,8 +489,8 @@ class GnomeDesktop(Desktop):
         "alt+F2": "Alt+F2 is GNOME Shell's own: it opens the shell's run dialog, which then has the keyboard",
         "poll": "the GNOME edition never polls (the extension tells it of edge pushes); "
                 "test_gnome_program's control measures a 10 ms poll the same way",
-        "lay out": "its virtual monitors are the session's from its start, laid out anew only side by side "
-                   "(gnome/layout.py): test_gnome_desktops's two monitors",
+        "a gap is no monitor": "mutter lays out only monitors that touch: ApplyMonitorsConfig answers "
+                               "\"Logical monitors not adjacent\"",
     }
 
     def take_hotkey(self, procs, n):
@@ -605,9 +619,11 @@ class GnomeDesktop(Desktop):
 
     def monitors(self):
         """The stage's monitors as mutter has them, the primary first."""
-        state = self.bus.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
-                              "org.gnome.Mutter.DisplayConfig", "GetCurrentState").unpack()
-        _serial, monitors, logical, properties = state
+        return [r for primary, r in sorted(self._logical_monitors(), key=lambda t: not t[0])]
+
+    def _logical_monitors(self):
+        """mutter's logical monitors, as (primary, Rect) in its order."""
+        _serial, monitors, logical, properties = self._display_state()
         sizes = {}
         for (connector, *_), modes, _props in monitors:
             for _id, w, h, *_rest, mode_props in modes:
@@ -619,8 +635,43 @@ class GnomeDesktop(Desktop):
             w, h = sizes[connectors[0][0]]
             if not own_pixels:
                 w, h = round(w / scale), round(h / scale)
-            rects.append((not primary, Rect(x, y, w, h)))
-        return [r for _, r in sorted(rects, key=lambda t: t[0])]
+            rects.append((bool(primary), Rect(x, y, w, h)))
+        return rects
+
+    def _display_state(self):
+        return self.bus.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                             "org.gnome.Mutter.DisplayConfig", "GetCurrentState").unpack()
+
+    def lay_out(self, rects):
+        """The shell's virtual monitors are its own from its start (sizes):
+        one of each rect's size is put there, the rest left out of the
+        configuration (which disables them); the frame moved to the
+        layout's top-left, where mutter wants it."""
+        serial, monitors, _logical, _properties = self._display_state()
+        free = {}
+        for (connector, *_), modes, _props in monitors:
+            mode_id, w, h = next((m[0], m[1], m[2]) for m in modes if m[-1].get("is-preferred"))
+            free.setdefault((w, h), []).append((connector, mode_id))
+        dx, dy = -min(r[0] for r in rects), -min(r[1] for r in rects)
+        configs = []
+        for i, (x, y, w, h) in enumerate(rects):
+            assert free.get((w, h)), f"no virtual monitor of {w}x{h} left: the shell started with {self.shell.sizes}"
+            connector, mode_id = free[(w, h)].pop(0)
+            configs.append((x + dx, y + dy, 1.0, 0, i == 0, [(connector, mode_id, {})]))
+        self.bus.call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                      "org.gnome.Mutter.DisplayConfig", "ApplyMonitorsConfig",
+                      GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, configs, {})))
+        wanted = sorted([(True, Rect(rects[0][0] + dx, rects[0][1] + dy, *rects[0][2:]))] +
+                        [(False, Rect(x + dx, y + dy, w, h)) for x, y, w, h in rects[1:]], key=str)
+        wait_until(lambda: sorted(self._logical_monitors(), key=str) == wanted, 10, f"mutter's layout {rects}")
+        self.primary = self.monitors()[0]
+
+    def monitors_listed(self):
+        # mutter's own list, with its primary flags.
+        monitors = self._logical_monitors()
+        p = self.primary
+        return sorted((r.x - p.x, r.y - p.y, r.x - p.x + r.width, r.y - p.y + r.height, int(primary))
+                      for primary, r in monitors)
 
     def _let_go(self):
         for conn in (self._x, self._raw and self._raw.conn):
@@ -723,6 +774,13 @@ class GnomeDesktop(Desktop):
 
     def sync(self, program=None):
         round_trip(self.bus)
+        if program is not None and self.bus.has_owner(PROGRAM_NAME):
+            # What the extension sent the program before the round trip
+            # reaches it before a call sent after; once that is answered and
+            # the program has gone quiet, what it asked of the shell (a
+            # warp) is with the shell, ahead of the harness's next call.
+            self.bus.call(PROGRAM_NAME, "/", "org.freedesktop.DBus.Peer", "Ping")
+            quiet([program.pid])
 
     # The eyes.
     def pointer(self):

@@ -279,8 +279,8 @@ class KdeDesktop(XWaylandDesktop):
         "key repeat": "KWin repeats keys of its own for an EIS keyboard, not set from outside",
         "second copy": "a second copy in one Plasma session ends at start (the bus name is the first's)",
         "poll": "nothing polls under KWin, also while the pointer moves: the script reports edge pixels alone",
-        "lay out": "its virtual outputs are of one size, their number set at KWin's start: test_kde_session's "
-                   "two outputs and layouts changed while it runs",
+        "a smaller one below the middle": "KWin's virtual outputs are all of the size given at its start "
+                                          "(800x600 here), and no scale makes that 400x400",
         # test_kde_session.py measures it with that allowance.
         "still pointer while on": "while a direction is on, the program asks KWin every 2 s whether its script "
                                   "is still loaded (KWin tells nobody when a script goes)",
@@ -450,13 +450,14 @@ class KdeDesktop(XWaylandDesktop):
                 layout = [Rect(*map(int, r.split())) for r in body[-1].split(",")]
         return layout
 
-    def sync(self):
-        """The program has handled every call queued for it before (a report
-        from the harness, which it handles in turn and ignores: the harness
-        is not KWin), so it has sent what it would (the load of a script);
-        the bus monitor has seen all of it (the harness's mark comes after
-        all the bus routed before); KWin has handled the input before and
-        its reports of the pointer have arrived."""
+    def sync(self, program=None):
+        """The program (any, given or not) has handled every call queued
+        for it before (a report from the harness, which it handles in turn
+        and ignores: the harness is not KWin), so it has sent what it would
+        (the load of a script); the bus monitor has seen all of it (the
+        harness's mark comes after all the bus routed before); KWin has
+        handled the input before and its reports of the pointer have
+        arrived."""
         if self._has_name(PROGRAM_SERVICE):
             self._call(PROGRAM_SERVICE, "/io/github/quellin/KWin", EDGES_INTERFACE, "Outputs",
                        GLib.Variant("(ss)", ("", "")))
@@ -505,6 +506,42 @@ class KdeDesktop(XWaylandDesktop):
         # The primary is the output of the first priority (1 on KWin 6.3).
         self.primary = rects[min(outputs, key=lambda o: o["priority"])["name"]]
         return rects
+
+    def lay_out(self, rects):
+        """KWin's virtual outputs are of one size, their number set at its
+        start: the rects' outputs are the first ones, each at the scale
+        that makes it that logical size, placed (the frame moved to the
+        layout's top-left) and the primary given the first priority; the
+        rest disabled. Through kscreen-doctor, as System Settings does."""
+        w, h = self.kwin.size
+        names = [f"Virtual-{i}" for i in range(self.kwin.outputs)]
+        assert len(rects) <= len(names), f"{len(rects)} monitors, KWin has {len(names)} outputs"
+        dx, dy = -min(r[0] for r in rects), -min(r[1] for r in rects)
+        settings = []
+        for i, (name, (x, y, rw, rh)) in enumerate(zip(names, rects)):
+            scale = w / rw
+            assert h / rh == scale, f"{rw}x{rh} is no {w}x{h} output at any scale"
+            settings += [f"output.{name}.enable", f"output.{name}.scale.{scale:g}",
+                         f"output.{name}.position.{x + dx},{y + dy}"]
+        settings.append(f"output.{names[0]}.priority.{{first}}")
+        settings += [f"output.{name}.disable" for name in names[len(rects):]]
+        self.kscreen(self.procs, *settings)
+        # XWayland's clients scale themselves by the largest scale: X
+        # pixels are logical ones times that (seen: a 800x600 output at
+        # scale 1 beside one at 2 is 1600x1200 in xrandr).
+        self.x_scale = max(w / r[2] for r in rects)
+
+    def monitors_listed(self):
+        # KWin's own list, as kscreen-doctor reads it: the modes' sizes,
+        # logical at the output's scale.
+        outputs = [o for o in json.loads(self._kscreen("-j"))["outputs"] if o["enabled"]]
+        first = min(o["priority"] for o in outputs)
+        out = []
+        for o in outputs:
+            x, y = o["pos"]["x"] - self.primary.x, o["pos"]["y"] - self.primary.y
+            w, h = (round(o["size"][k] / o["scale"]) for k in ("width", "height"))
+            out.append((x, y, x + w, y + h, int(o["priority"] == first)))
+        return sorted(out)
 
     def _kscreen(self, *args):
         result = subprocess.run(["kscreen-doctor", *args], env=self._kscreen_env(), capture_output=True, text=True,

@@ -5,6 +5,7 @@ after a round trip to the compositor) and wtype's virtual keyboard, whose
 Ctrl+F1/F2 go through the compositor's bindings to `quellin --toggle`. The
 eyes: the pointer as the probe's background surfaces see it, the windows
 and boxes by X queries on XWayland, as on KWin."""
+import json
 import os
 import subprocess
 import tempfile
@@ -161,8 +162,6 @@ class WlrDesktop(XWaylandDesktop):
         "second copy": "a second copy in one session ends at start (the bus name is the first's)",
         "poll": "nothing polls under a wlroots compositor, also while the pointer moves: the strips report pushes",
         "hotkey held elsewhere": "no client holds a key here: the compositor's bindings run the toggle",
-        "lay out": "several outputs are the wlroots tests' own (test_wlr_session.py): outputs added by the "
-                   "compositor's command, with their layout told by xdg-output",
     }
 
     def __init__(self, procs, build, kind, variant="1024x768", bindings=True):
@@ -192,6 +191,52 @@ class WlrDesktop(XWaylandDesktop):
         self.outputs = rects
         self.primary = next((r for r in rects if (r.x, r.y) == (0, 0)), rects[0] if rects else Rect(0, 0, 0, 0))
         return rects
+
+    def lay_out(self, rects):
+        """Outputs added by the compositor's command as needed, set to those
+        rects (the frame is the layout's: the primary at its origin, by the
+        program's rule) and the rest turned off; returns once the probe sees
+        the layout."""
+        compositor = self.compositor
+        names = compositor.output_names()
+        while len(names) < len(rects):
+            names.append(compositor.add_output())
+        for name, (x, y, w, h) in zip(names, rects):
+            compositor.randr("--output", name, "--on", "--custom-mode", f"{w}x{h}", "--pos", f"{x},{y}")
+        for name in names[len(rects):]:
+            compositor.randr("--output", name, "--off")
+        if self.kind == "sway":
+            # sway puts a new window on the focused output, and XWayland's
+            # root has no negative coordinates (seen: 800x600 with an output
+            # at -800,0): the window goes on the primary (the program's
+            # rule: at the origin, else the first), where X has it.
+            primary = next((n for n, r in zip(names, rects) if r[:2] == (0, 0)), names[0])
+            subprocess.run(["swaymsg", "focus", "output", primary], env=compositor.client_env(), check=True,
+                           timeout=30, capture_output=True)
+        wanted = sorted(map(tuple, rects))
+        wait_until(lambda: sorted((r.x, r.y, r.width, r.height) for r in self.read_outputs()) == wanted, 10,
+                   f"the layout {rects}")
+
+    def monitors_listed(self):
+        # The compositor's own list (wlr-randr), the primary by the
+        # program's rule, in the frame of the primary's top-left.
+        outputs = [o for o in json.loads(self.compositor.randr("--json")) if o["enabled"]]
+        rects = []
+        for o in outputs:
+            w, h = next((m["width"], m["height"]) for m in o["modes"] if m["current"])
+            scale = o.get("scale") or 1
+            rects.append((o["position"]["x"], o["position"]["y"], round(w / scale), round(h / scale)))
+        primary = next((i for i, r in enumerate(rects) if r[:2] == (0, 0)), 0)
+        px, py = rects[primary][:2]
+        return sorted((x - px, y - py, x - px + w, y - py + h, int(i == primary))
+                      for i, (x, y, w, h) in enumerate(rects))
+
+    def sync(self, program=None):
+        # The probe's commands are round trips already; a program hears of
+        # the pointer only from its strips, whose entering takes the pointer
+        # off the background (pointer() is None then): nothing of the
+        # program's to wait for.
+        super().sync()
 
     def _open_x(self):
         self.compositor._died()
