@@ -53,6 +53,10 @@ public:
     // The frame it was last centred in.
     FrameExtents Frame() const noexcept { return frame_; }
 
+    // Where no title bar frames it: its title in a strip above the boxes,
+    // with a close button at the strip's end, and Escape closes it too.
+    void ShowTitleInside();
+
 protected:
     // The window hands the focus it receives to the first box.
     void changeEvent(QEvent* event) override;
