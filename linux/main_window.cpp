@@ -6,11 +6,10 @@
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QToolButton>
 #include <QWindow>
 #include <cmath>
@@ -87,10 +86,17 @@ void rg_wdzhchk::ShowTitleInside() {
     close->setFocusPolicy(Qt::NoFocus);
     close->setGeometry(MAIN_CLIENT_WIDTH - STRIP, 0, STRIP, STRIP);
     connect(close, &QToolButton::clicked, this, &QWidget::close);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    closesOnEscape_ = true;
     for (QCheckBox* box : {&horizontalWrapBox, &verticalWrapBox}) box->move(box->x(), box->y() + STRIP);
     setFixedSize(MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT + STRIP);
+}
+
+void rg_wdzhchk::keyPressEvent(QKeyEvent* event) {
+    if (closesOnEscape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void rg_wdzhchk::changeEvent(QEvent* event) {

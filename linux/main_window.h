@@ -63,6 +63,8 @@ protected:
     // A left press on the body moves the window, as a press on its caption
     // does; a press on a box reaches the box.
     void mousePressEvent(QMouseEvent* event) override;
+    // Escape closes it where its title is inside (ShowTitleInside).
+    void keyPressEvent(QKeyEvent* event) override;
     // The window's first MapNotify on X11 (XWayland included).
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -73,6 +75,7 @@ private:
     bool centred_ = false;
     bool mapped_ = false;
     bool awaitingFrame_ = false;  // mapped, and no frame told yet
+    bool closesOnEscape_ = false;
 
 public:
     QCheckBox horizontalWrapBox;
