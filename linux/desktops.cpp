@@ -1,5 +1,7 @@
 #include "linux/desktops.h"
 
+#include <QCoreApplication>
+
 #include "linux/gnome_session.h"
 #ifdef QUELLIN_KDE
 #include "linux/kde_session.h"
@@ -27,6 +29,21 @@ const WaylandDesktop* const DESKTOPS[] = {
 }  // namespace
 
 std::span<const WaylandDesktop* const> WaylandDesktops() noexcept { return DESKTOPS; }
+
+const WaylandDesktop* WaylandWindowDesktop(char* program) {
+    const auto rows = WaylandDesktops();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i]->waylandWindow || !rows[i]->recognise()) continue;
+        if (i == 0) return rows[i];
+        int argc = 1;
+        char* argv[] = {program, nullptr};
+        QCoreApplication core(argc, argv);
+        for (std::size_t j = 0; j < i; ++j)
+            if (rows[j]->recognise()) return nullptr;
+        return rows[i];
+    }
+    return nullptr;
+}
 
 std::string NoDesktopMessage() {
     std::string names;

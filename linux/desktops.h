@@ -35,10 +35,19 @@ struct WaylandDesktop {
     const char* option;
     const char* optionHelp;
     int (*runOption)(char* program, const char* argument);
+    // The window is a Wayland one there (Qt on its Wayland platform, no
+    // XWayland needed): recognise then needs no Qt, and start gets no x11.
+    bool waylandWindow = false;
 };
 
 // The rows of this build, in the order they are tried.
 std::span<const WaylandDesktop* const> WaylandDesktops() noexcept;
+
+// The row whose window is a Wayland one when this Wayland session is that
+// row's, before Qt exists (it picks Qt's platform); else null, and the
+// session goes on as on XWayland. The rows before it are asked, with a core
+// application of their own, only when it recognises the session.
+const WaylandDesktop* WaylandWindowDesktop(char* program);
 
 // The line for a Wayland session that no row recognises: the desktops this
 // build serves.
