@@ -71,7 +71,6 @@ std::string SwayConfig() {
     return reply;
 }
 
-
 }  // namespace
 
 std::unique_ptr<WlrSession> WlrSession::Start() {

@@ -153,9 +153,10 @@ quellin_debian_packages() {
             libkscreen-bin qt6-wayland ;;
         # The wlroots platform's protocols (Debian 13 and later): the wlr XMLs
         # come with a Rust crate's sources, the only Debian package of them;
-        # KDE's layer-shell-qt puts the window on the layer shell.
+        # KDE's layer-shell-qt puts the window on the layer shell; the misc
+        # crate's virtual keyboard is the tests' keyboard.
         wlr-build) printf '%s\n' libwayland-dev wayland-protocols librust-wayland-protocols-wlr-dev pkgconf \
-            liblayershellqtinterface-dev ;;
+            liblayershellqtinterface-dev librust-wayland-protocols-misc-dev ;;
         # Headless sway and labwc with XWayland; wlr-randr sets their outputs'
         # modes, wtype presses keys through their bindings; the window is on
         # Qt's Wayland platform there; grim reads an output's pixels, foot is
