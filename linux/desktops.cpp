@@ -1,7 +1,5 @@
 #include "linux/desktops.h"
 
-#include <QCoreApplication>
-
 #include "linux/gnome_session.h"
 #ifdef QUELLIN_KDE
 #include "linux/kde_session.h"
@@ -30,18 +28,9 @@ const WaylandDesktop* const DESKTOPS[] = {
 
 std::span<const WaylandDesktop* const> WaylandDesktops() noexcept { return DESKTOPS; }
 
-const WaylandDesktop* WaylandWindowDesktop(char* program) {
-    const auto rows = WaylandDesktops();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!rows[i]->waylandWindow || !rows[i]->recognise()) continue;
-        if (i == 0) return rows[i];
-        int argc = 1;
-        char* argv[] = {program, nullptr};
-        QCoreApplication core(argc, argv);
-        for (std::size_t j = 0; j < i; ++j)
-            if (rows[j]->recognise()) return nullptr;
-        return rows[i];
-    }
+const WaylandDesktop* WaylandWindowDesktop() {
+    for (const WaylandDesktop* row : WaylandDesktops())
+        if (row->waylandWindow && row->recognise()) return row;
     return nullptr;
 }
 

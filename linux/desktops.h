@@ -45,9 +45,11 @@ std::span<const WaylandDesktop* const> WaylandDesktops() noexcept;
 
 // The row whose window is a Wayland one when this Wayland session is that
 // row's, before Qt exists (it picks Qt's platform); else null, and the
-// session goes on as on XWayland. The rows before it are asked, with a core
-// application of their own, only when it recognises the session.
-const WaylandDesktop* WaylandWindowDesktop(char* program);
+// session goes on as on XWayland. Only such rows are asked, with no Qt: the
+// others' sessions do not offer what they look for (mutter has no layer
+// shell, KWin no wlroots virtual pointer), and a core application made and
+// ended before the program's own leaves its bus calls unanswered.
+const WaylandDesktop* WaylandWindowDesktop();
 
 // The line for a Wayland session that no row recognises: the desktops this
 // build serves.

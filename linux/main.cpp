@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     }
     qt::EndOnSignals endOnSignals;
     bool wayland = IsWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
-    const qt::WaylandDesktop* own = wayland ? qt::WaylandWindowDesktop(argv[0]) : nullptr;
+    const qt::WaylandDesktop* own = wayland ? qt::WaylandWindowDesktop() : nullptr;
     std::unique_ptr<x11::X11Platform> x11 = own ? nullptr : qt::OpenDisplay(argv[0], wayland);
     if (!own && !x11) return 1;
 

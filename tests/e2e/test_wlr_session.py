@@ -12,7 +12,7 @@ import pytest
 from harness.behaviour import await_boxes, set_switches
 from harness.desktop import Rect
 from harness.wait import Timeout, wait_for_value, wait_until
-from harness.wlr import BINDING_STDERR
+from harness.wlr import BINDING_STDERR, FOOT_DARK
 
 pytestmark = pytest.mark.wlr
 COMPOSITORS = ["sway", "labwc"]
@@ -212,18 +212,6 @@ def test_a_direction_switched_off_unmaps_its_strips(make_wlr_desktop, quellin, k
 # centres on the primary output and keeps above normal windows, with its
 # title in a strip of its own, closed by its button or Escape, and the
 # keyboard only once it is clicked (a user typing elsewhere keeps it).
-DARK = (0x20, 0x20, 0x20)
-FOOT_COLOURS = ["-o", "colors.background=202020", "-o", "colors.foreground=202020", "-o",
-                "cursor.color=202020 202020"]
-
-
-def pixel(desktop, x, y):
-    """The (r, g, b) at that layout point."""
-    scale, (left, top), w, _, rgb = desktop.capture()
-    i = 3 * (int((y - top) * scale) * w + int((x - left) * scale))
-    return tuple(rgb[i:i + 3])
-
-
 def dark_pixels(desktop, rect):
     """How many of rect's layout pixels are dark (text) in the last capture."""
     data = desktop._image(None, rect.x, rect.y, rect.width, rect.height)
@@ -262,25 +250,32 @@ def test_window_kept_above_a_later_window(make_wlr_desktop, quellin, procs, kind
     program = quellin(desktop)
     before = desktop.window_rect(program)
     cx, cy = desktop.primary.centre()
-    procs.start("foot", ["foot", *FOOT_COLOURS, "sleep", "600"], env={**os.environ, **desktop.env()})
-    # Below the window, inside foot's: foot is mapped there.
-    wait_until(lambda: pixel(desktop, cx, cy + 120) == DARK, 20, "foot's window across the centre")
+    desktop.open_other_window(procs)
     assert desktop.window_rect(program) == before, "the window still shows, above foot's"
     program.terminate()
-    wait_until(lambda: pixel(desktop, cx, cy) == DARK, 10, "foot's window where the window was")
+    wait_until(lambda: desktop.pixel(cx, cy) == FOOT_DARK, 10, "foot's window where the window was")
 
 
 @pytest.mark.parametrize("kind", COMPOSITORS)
-def test_keyboard_once_clicked(make_wlr_desktop, quellin, kind):
+def test_keyboard_once_clicked(make_wlr_desktop, quellin, procs, kind):
     desktop = make_wlr_desktop(kind)
     program = quellin(desktop)
-    # Not before: a Space meant for another window leaves the box alone
-    # (the Ctrl+F1 after it, through the compositor, shows it was handled).
+    # A window opened later has the keyboard: its Space leaves the box
+    # alone (the Ctrl+F1 after it, through the compositor, shows it was
+    # handled).
+    other = desktop.open_other_window(procs)
     desktop.key("space", "ctrl+F1")
-    await_boxes(desktop, program, (True, False), "a Space before any click switches nothing")
+    await_boxes(desktop, program, (True, False), "a Space typed in another window switches nothing")
     focus_by_click(desktop, desktop.window_rect(program))
     desktop.key("space")
-    await_boxes(desktop, program, (False, False), "Space switches the first box, which has the focus")
+    await_boxes(desktop, program, (False, False), "once clicked, Space switches the first box, which has the focus")
+    if kind == "sway":
+        # sway 1.10 takes the keyboard back from an on-demand layer surface
+        # at its next commit while a tiled window is there (seen: only the
+        # first key after the click arrives; sway's pull request 9197, after
+        # 1.10): without the other window, clicked again.
+        other.stop()
+        focus_by_click(desktop, desktop.window_rect(program))
     desktop.key("Tab", "space")
     await_boxes(desktop, program, (False, True), "Tab goes to the second, Space switches it")
     desktop.key("Escape")

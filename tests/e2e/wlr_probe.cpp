@@ -31,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -307,12 +308,19 @@ int main() {
                    std::sscanf(line, "key %u %u %u", &mods, &locks, &code) == 3) {
             // The virtual keyboard's keys change no modifier of the seat's:
             // they are told.
+            // The modifiers' own keys too, as a keyboard sends them.
+            constexpr std::pair<unsigned, unsigned> MODIFIER_KEYS[] = {
+                {1, KEY_LEFTSHIFT}, {4, KEY_LEFTCTRL}, {8, KEY_LEFTALT}, {64, KEY_LEFTMETA}};
+            for (auto [mask, key] : MODIFIER_KEYS)
+                if (mods & mask) zwp_virtual_keyboard_v1_key(keyboard, Now(), key, WL_KEYBOARD_KEY_STATE_PRESSED);
             zwp_virtual_keyboard_v1_modifiers(keyboard, mods, 0, locks, 0);
             if (code) {
                 zwp_virtual_keyboard_v1_key(keyboard, Now(), code, WL_KEYBOARD_KEY_STATE_PRESSED);
                 wl_display_roundtrip(display);
                 zwp_virtual_keyboard_v1_key(keyboard, Now(), code, WL_KEYBOARD_KEY_STATE_RELEASED);
             }
+            for (auto [mask, key] : MODIFIER_KEYS)
+                if (mods & mask) zwp_virtual_keyboard_v1_key(keyboard, Now(), key, WL_KEYBOARD_KEY_STATE_RELEASED);
             zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, locks, 0);
         } else if (std::sscanf(line, "button %lf", &a) == 1) {
             zwlr_virtual_pointer_v1_button(device, Now(), BTN_LEFT,

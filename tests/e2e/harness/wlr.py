@@ -53,6 +53,13 @@ LOCKS = {"Caps_Lock": 2, "Num_Lock": 16}
 TITLE_STRIP = 16
 
 
+# foot's colours for the other program's window: dark all over, so that
+# the eyes tell it from Quellin's light window (no text, no cursor).
+FOOT_COLOURS = ["-o", "colors.background=202020", "-o", "colors.foreground=202020", "-o",
+                "cursor.color=202020 202020"]
+FOOT_DARK = (0x20, 0x20, 0x20)
+
+
 def _light(r, g, b):
     return r + g + b > 3 * 160
 
@@ -315,6 +322,23 @@ class WlrDesktop(XWaylandDesktop):
         self._last = (scale, (left, top), w, rgb)
         return Rect(round(x0 / scale) + left, round(y0 / scale) + top, round((x1 - x0 + 1) / scale),
                     round((y1 - y0 + 1) / scale))
+
+    def pixel(self, x, y):
+        """The (r, g, b) at that layout point, in a new capture."""
+        scale, (left, top), w, _, rgb = self.capture()
+        i = 3 * (int((y - top) * scale) * w + int((x - left) * scale))
+        return tuple(rgb[i:i + 3])
+
+    def open_other_window(self, procs):
+        """foot, a normal Wayland window, dark (FOOT_COLOURS) and running no
+        shell; returns once it shows below Quellin's window, across the
+        primary's centre (sway tiles it over the output, labwc centres it).
+        A new toplevel gets the keyboard on both."""
+        other = procs.start("foot", ["foot", *FOOT_COLOURS, "sleep", "600"], env={**os.environ, **self.env()})
+        cx, cy = self.primary.centre()
+        wait_until(lambda: self.pixel(cx, cy + 120) == FOOT_DARK, 20, "foot's window across the centre",
+                   alive=[other])
+        return other
 
     def windows(self, title=None):
         # Quellin's window is no X window; another program's may be.
