@@ -261,14 +261,14 @@ def test_keyboard_once_clicked(make_wlr_desktop, quellin, procs, kind):
     desktop = make_wlr_desktop(kind)
     program = quellin(desktop)
     # A window opened later has the keyboard: its Space leaves the box
-    # alone (the Ctrl+F1 after it, through the compositor, shows it was
-    # handled).
+    # alone (the Ctrl+F2 after it, through the compositor, shows it was
+    # handled; a Space that reached the box never shows as this).
     other = desktop.open_other_window(procs)
-    desktop.key("space", "ctrl+F1")
-    await_boxes(desktop, program, (True, False), "a Space typed in another window switches nothing")
+    desktop.key("space", "ctrl+F2")
+    await_boxes(desktop, program, (False, True), "a Space typed in another window switches nothing")
     focus_by_click(desktop, desktop.window_rect(program))
     desktop.key("space")
-    await_boxes(desktop, program, (False, False), "once clicked, Space switches the first box, which has the focus")
+    await_boxes(desktop, program, (True, True), "once clicked, Space switches the first box, which has the focus")
     if kind == "sway":
         # sway 1.10 takes the keyboard back from an on-demand layer surface
         # at its next commit while a tiled window is there (seen: only the
@@ -277,7 +277,7 @@ def test_keyboard_once_clicked(make_wlr_desktop, quellin, procs, kind):
         other.stop()
         focus_by_click(desktop, desktop.window_rect(program))
     desktop.key("Tab", "space")
-    await_boxes(desktop, program, (False, True), "Tab goes to the second, Space switches it")
+    await_boxes(desktop, program, (True, False), "Tab goes to the second, Space switches it")
     desktop.key("Escape")
     assert program.wait_exit() == 0, "Escape closes it"
 
