@@ -29,7 +29,8 @@ constexpr char HELP[] =
     "two hotkeys, from anywhere:\n"
     "  Ctrl+F1   left-right wrapping\n"
     "  Ctrl+F2   up-down wrapping\n"
-    "It needs an X display; under Wayland, XWayland and one of these desktops:\n";
+    "It needs an X display, or under Wayland one of these desktops (with XWayland,\n"
+    "but for wlroots compositors):\n";
 constexpr char HELP_END[] = "It keeps no settings and takes no other options.\n";
 
 }  // namespace
