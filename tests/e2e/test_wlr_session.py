@@ -2,8 +2,10 @@
 tables: several outputs (a shared border, a partly shared edge, the
 primary where no output lies at the origin, a layout changed while it
 runs), what it tells a user whose compositor lacks the bindings, another
-client's toggles with wrong arguments or many, and a killed copy's strips
-gone from the compositor."""
+client's toggles with wrong arguments or many, a killed copy's strips
+gone from the compositor, and the window: a layer-shell surface centred on
+the primary at scales 1 and 2 with its title, above a later window, the
+keyboard once clicked, its close button, no X display needed."""
 import os
 import subprocess
 
@@ -288,3 +290,14 @@ def test_close_button_ends_it(make_wlr_desktop, quellin, kind):
     program = quellin(desktop)
     desktop.close_window(program)
     assert program.wait_exit() == 0
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_works_without_an_x_display(make_wlr_desktop, quellin, kind):
+    """The window is a Wayland one: no XWayland needed, and no line about it."""
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop, env={"DISPLAY": None})
+    set_switches(desktop, program, True, False)
+    desktop.move(1, 300)
+    desktop.nudge(-1, 0)
+    wait_for_value(desktop.pointer, (1022, 300), 5, "it wraps")
