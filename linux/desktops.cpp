@@ -28,6 +28,12 @@ const WaylandDesktop* const DESKTOPS[] = {
 
 std::span<const WaylandDesktop* const> WaylandDesktops() noexcept { return DESKTOPS; }
 
+const WaylandDesktop* WaylandWindowDesktop() {
+    for (const WaylandDesktop* row : WaylandDesktops())
+        if (row->waylandWindow && row->recognise()) return row;
+    return nullptr;
+}
+
 std::string NoDesktopMessage() {
     std::string names;
     const auto rows = WaylandDesktops();

@@ -35,10 +35,21 @@ struct WaylandDesktop {
     const char* option;
     const char* optionHelp;
     int (*runOption)(char* program, const char* argument);
+    // The window is a Wayland one there (Qt on its Wayland platform, no
+    // XWayland needed): recognise then needs no Qt, and start gets no x11.
+    bool waylandWindow = false;
 };
 
 // The rows of this build, in the order they are tried.
 std::span<const WaylandDesktop* const> WaylandDesktops() noexcept;
+
+// The row whose window is a Wayland one when this Wayland session is that
+// row's, before Qt exists (it picks Qt's platform); else null, and the
+// session goes on as on XWayland. Only such rows are asked, with no Qt: the
+// others' sessions do not offer what they look for (mutter has no layer
+// shell, KWin no wlroots virtual pointer), and a core application made and
+// ended before the program's own leaves its bus calls unanswered.
+const WaylandDesktop* WaylandWindowDesktop();
 
 // The line for a Wayland session that no row recognises: the desktops this
 // build serves.

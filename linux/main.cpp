@@ -1,11 +1,13 @@
 // Quellin for Linux desktops: lets the mouse pointer pass through the edges
 // of the primary monitor. On X11 through Xlib; under Wayland through the
-// desktop's compositor (linux/desktops.h), with the window on XWayland. The entry
-// reads the command line, opens the X display, sets up Qt and starts the
-// session the desktop calls for (linux/session.h).
+// desktop's compositor (linux/desktops.h), with the window on XWayland, or on
+// Wayland itself where the desktop's row says so. The entry reads the command
+// line, opens the X display (unless the window is a Wayland one), sets up Qt
+// and starts the session the desktop calls for (linux/session.h).
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +15,7 @@
 #include "linux/lifetime.h"
 #include "linux/notice.h"
 #include "linux/session.h"
+#include "platform/session_type.h"
 #include "platform/x11/x11_platform.h"
 
 namespace {
@@ -26,7 +29,8 @@ constexpr char HELP[] =
     "two hotkeys, from anywhere:\n"
     "  Ctrl+F1   left-right wrapping\n"
     "  Ctrl+F2   up-down wrapping\n"
-    "It needs an X display; under Wayland, XWayland and one of these desktops:\n";
+    "It needs an X display, or under Wayland one of these desktops (with XWayland,\n"
+    "but for wlroots compositors):\n";
 constexpr char HELP_END[] = "It keeps no settings and takes no other options.\n";
 
 }  // namespace
@@ -55,19 +59,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     qt::EndOnSignals endOnSignals;
-    bool wayland = false;
-    std::unique_ptr<x11::X11Platform> x11 = qt::OpenDisplay(argv[0], wayland);
-    if (!x11) return 1;
+    bool wayland = IsWayland(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    const qt::WaylandDesktop* own = wayland ? qt::WaylandWindowDesktop() : nullptr;
+    std::unique_ptr<x11::X11Platform> x11 = own ? nullptr : qt::OpenDisplay(argv[0], wayland);
+    if (!own && !x11) return 1;
 
     // Without a session bus, libdbus would start one for this display at Qt's
     // first use of it, and that bus would outlive the program; an address of
     // no transport keeps Qt (accessibility, the theme) and the notice off it.
     if (qt::SessionBusAddress().isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    // Always X11, on the display just opened (XWayland under Wayland, where Qt
-    // keeps a window above others and the shell gives it its own frame); and
-    // no command line reaches Qt.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qt::EndWhenQtLosesX();
+    // X11, on the display just opened (XWayland under Wayland, where Qt
+    // keeps a window above others and the shell gives it its own frame),
+    // unless the desktop's window is a Wayland one; and no command line
+    // reaches Qt.
+    qputenv("QT_QPA_PLATFORM", own ? "wayland" : "xcb");
+    if (!own) qt::EndWhenQtLosesX();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -75,11 +81,11 @@ int main(int argc, char** argv) {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/quellin-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
-    x11->InstallErrorHandlers();
+    if (x11) x11->InstallErrorHandlers();
     qt::NeverRestart();
     endOnSignals.Watch();
 
-    const std::unique_ptr<qt::Session> session = qt::StartSession(*x11, wayland);
+    const std::unique_ptr<qt::Session> session = own ? own->start(nullptr) : qt::StartSession(*x11, wayland);
     if (!session) return 1;
     // On XWayland the connection served the window's frame; nobody would
     // read its events.

@@ -6,8 +6,11 @@
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QToolButton>
 #include <QWindow>
 #include <cmath>
 #include <vector>
@@ -69,6 +72,31 @@ void rg_wdzhchk::CentreOn(const Rect& m, FrameExtents frame) {
     const ToolkitScreen screen = index >= 0 ? scaled[static_cast<std::size_t>(index)] : ToolkitScreen{m, 1.0};
     const Point at = CentredClient(m, screen, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT, frame);
     setGeometry(at.x, at.y, MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT);
+}
+
+void rg_wdzhchk::ShowTitleInside() {
+    constexpr int STRIP = 16;
+    auto* title = new QLabel(windowTitle(), this);
+    title->setGeometry(4, 0, MAIN_CLIENT_WIDTH - STRIP - 4, STRIP);
+    auto* close = new QToolButton(this);
+    close->setText(QStringLiteral("\u00d7"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setAutoRaise(true);
+    // Tab goes between the boxes only, as in the Windows program's window.
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setGeometry(MAIN_CLIENT_WIDTH - STRIP, 0, STRIP, STRIP);
+    connect(close, &QToolButton::clicked, this, &QWidget::close);
+    closesOnEscape_ = true;
+    for (QCheckBox* box : {&horizontalWrapBox, &verticalWrapBox}) box->move(box->x(), box->y() + STRIP);
+    setFixedSize(MAIN_CLIENT_WIDTH, MAIN_CLIENT_HEIGHT + STRIP);
+}
+
+void rg_wdzhchk::keyPressEvent(QKeyEvent* event) {
+    if (closesOnEscape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void rg_wdzhchk::changeEvent(QEvent* event) {

@@ -53,12 +53,18 @@ public:
     // The frame it was last centred in.
     FrameExtents Frame() const noexcept { return frame_; }
 
+    // Where no title bar frames it: its title in a strip above the boxes,
+    // with a close button at the strip's end, and Escape closes it too.
+    void ShowTitleInside();
+
 protected:
     // The window hands the focus it receives to the first box.
     void changeEvent(QEvent* event) override;
     // A left press on the body moves the window, as a press on its caption
     // does; a press on a box reaches the box.
     void mousePressEvent(QMouseEvent* event) override;
+    // Escape closes it where its title is inside (ShowTitleInside).
+    void keyPressEvent(QKeyEvent* event) override;
     // The window's first MapNotify on X11 (XWayland included).
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -69,6 +75,7 @@ private:
     bool centred_ = false;
     bool mapped_ = false;
     bool awaitingFrame_ = false;  // mapped, and no frame told yet
+    bool closesOnEscape_ = false;
 
 public:
     QCheckBox horizontalWrapBox;

@@ -4,12 +4,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <LayerShellQt/Window>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,10 +28,10 @@ constexpr char TOGGLE_XML[] =
     "  <method name=\"Toggle\"><arg name=\"direction\" type=\"s\" direction=\"in\"/></method>\n"
     "</interface>\n";
 
-// The screen of Qt's (XWayland's) at the primary output's place, else Qt's
-// primary: XWayland names no primary under wlroots.
-const QScreen& ScreenOf(const Rect& primary) {
-    for (const QScreen* screen : QGuiApplication::screens()) {
+// The screen of Qt's (xdg-output's logical place, as the platform's) at the
+// primary output's place, else Qt's primary: wlroots names no primary.
+QScreen& ScreenOf(const Rect& primary) {
+    for (QScreen* screen : QGuiApplication::screens()) {
         const QRect g = screen->geometry();
         if (g.x() == primary.x && g.y() == primary.y) return *screen;
     }
@@ -95,14 +97,14 @@ std::string PortalOtherTriggerLine(const Hotkey& hotkey, const std::string& trig
 
 }  // namespace
 
-std::unique_ptr<WlrSession> WlrSession::Start(x11::X11Platform* x11) {
+std::unique_ptr<WlrSession> WlrSession::Start() {
     auto client = std::make_unique<wlr::WlrClient>();
     if (!client->Connect()) return nullptr;
     if (!ClaimProgramName(QDBusConnection::sessionBus(), "")) return nullptr;
-    return std::make_unique<WlrSession>(std::move(client), x11);
+    return std::make_unique<WlrSession>(std::move(client));
 }
 
-WlrSession::WlrSession(std::unique_ptr<wlr::WlrClient> client, x11::X11Platform* x11)
+WlrSession::WlrSession(std::unique_ptr<wlr::WlrClient> client)
     : client_(std::move(client)),
       watch_(*this),
       toggle_(window),
@@ -111,7 +113,22 @@ WlrSession::WlrSession(std::unique_ptr<wlr::WlrClient> client, x11::X11Platform*
           [this](const PortalShortcuts::Result& result) { PortalDone(result); }) {
     wlr::WlrClient& wlr = *client_;
     window.WatchWith(watch_);
-    window.CentreOn(DevicePixels(ScreenOf(wlr.Primary())), x11 ? FrameOf(window, *x11) : FrameExtents{});
+    // No window manager frames it or keeps it above: a layer-shell surface
+    // on the top layer, with no anchors, which the compositor centres on
+    // the primary output at any scale, above normal windows. The keyboard
+    // comes to it when it is clicked.
+    window.ShowTitleInside();
+    window.winId();
+    QWindow* handle = window.windowHandle();
+    handle->setScreen(&ScreenOf(wlr.Primary()));
+    if (LayerShellQt::Window* layer = LayerShellQt::Window::get(handle)) {
+        layer->setScope(QStringLiteral("quellin"));
+        layer->setLayer(LayerShellQt::Window::LayerTop);
+        layer->setAnchors({});
+        layer->setExclusiveZone(0);
+        layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
+        layer->setScreenConfiguration(LayerShellQt::Window::ScreenFromQWindow);
+    }
     wlr.Start(*this);
     QDBusConnection::sessionBus().registerVirtualObject(TOGGLE_PATH, &toggle_);
     // The bindings are told once the portal has said it cannot take the keys.
@@ -228,7 +245,8 @@ int ToggleRunningCopy(char* program, const char* direction) {
 
 namespace {
 
-std::unique_ptr<Session> StartOnWlr(x11::X11Platform* x11) { return WlrSession::Start(x11); }
+// Its window is a Wayland one: no x11.
+std::unique_ptr<Session> StartOnWlr(x11::X11Platform*) { return WlrSession::Start(); }
 std::string WlrLacks() { return {}; }
 
 }  // namespace
@@ -240,6 +258,6 @@ const WaylandDesktop WLR_DESKTOP{"a wlroots compositor (sway, labwc)",
                                  // What a compositor's key binding runs.
                                  "quellin --toggle left-right (or up-down) switches that direction of the Quellin\n"
                                  "running in this session, as its hotkey does.\n",
-                                 ToggleRunningCopy};
+                                 ToggleRunningCopy, true};
 
 }  // namespace quellin::qt

@@ -31,11 +31,11 @@ class WlrSession final : public Session, DesktopEvents {
 public:
     // Takes the program's bus name and connects to the compositor; null
     // when another Quellin holds the name or the compositor cannot serve,
-    // said on stderr. x11 (XWayland) is asked for the window's frame and
-    // not kept. Needs the QApplication.
-    static std::unique_ptr<WlrSession> Start(x11::X11Platform* x11);
+    // said on stderr. Needs the QApplication, on Qt's Wayland platform: the
+    // window is a layer-shell surface.
+    static std::unique_ptr<WlrSession> Start();
 
-    WlrSession(std::unique_ptr<wlr::WlrClient> client, x11::X11Platform* x11);
+    explicit WlrSession(std::unique_ptr<wlr::WlrClient> client);
     ~WlrSession() override;
 
 private:

@@ -152,13 +152,18 @@ quellin_debian_packages() {
         kde) printf '%s\n' kwin-wayland kwin-common libei1 xwayland dbus dbus-daemon libglib2.0-bin \
             libkscreen-bin qt6-wayland ;;
         # The wlroots platform's protocols (Debian 13 and later): the wlr XMLs
-        # come with a Rust crate's sources, the only Debian package of them.
-        wlr-build) printf '%s\n' libwayland-dev wayland-protocols librust-wayland-protocols-wlr-dev pkgconf ;;
+        # come with a Rust crate's sources, the only Debian package of them;
+        # KDE's layer-shell-qt puts the window on the layer shell; the misc
+        # crate's virtual keyboard is the tests' keyboard.
+        wlr-build) printf '%s\n' libwayland-dev wayland-protocols librust-wayland-protocols-wlr-dev pkgconf \
+            liblayershellqtinterface-dev librust-wayland-protocols-misc-dev ;;
         # Headless sway and labwc with XWayland; wlr-randr sets their outputs'
         # modes, wtype presses keys through their bindings; the portal's
-        # frontend serves GlobalShortcuts from the tests' own backend.
+        # frontend serves GlobalShortcuts from the tests' own backend; the
+        # window is on Qt's Wayland platform there; grim reads an output's
+        # pixels, foot is a normal window that covers it.
         wlr) printf '%s\n' sway labwc xwayland wlr-randr wtype dbus dbus-daemon libwayland-client0 \
-            xdg-desktop-portal ;;
+            xdg-desktop-portal qt6-wayland layer-shell-qt grim foot ;;
         # Wine shows several monitors through Xinerama, whose library it
         # loads at run time and only recommends.
         windows) printf '%s\n' g++-mingw-w64-x86-64-posix wine wine64 fonts-wine libxinerama1 ;;

@@ -1,6 +1,7 @@
 """wlroots compositors as fixtures (harness/wlr.py), sway and labwc, and how
-the Linux edition starts on them: as in such a session, the window on
-XWayland, the hotkeys as the compositor's bindings of `quellin --toggle`."""
+the Linux edition starts on them: as in such a session, the window a
+layer-shell surface, the hotkeys as the compositor's bindings of
+`quellin --toggle`."""
 import os
 
 import pytest

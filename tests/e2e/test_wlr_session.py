@@ -2,8 +2,11 @@
 tables: several outputs (the primary by the program's rule where it is
 not first or at the origin, a layout changed while it runs; the monitors
 table is test_monitors's), what it tells a user whose compositor lacks the
-bindings, another client's toggles with wrong arguments or many, and a
-killed copy's strips gone from the compositor."""
+bindings, another client's toggles with wrong arguments or many, a killed
+copy's strips gone from the compositor, and the window: a layer-shell
+surface centred on the primary at scales 1 and 2 with its title, above a
+later window, the keyboard once clicked, its close button, no X display
+needed."""
 import os
 import re
 import subprocess
@@ -13,7 +16,7 @@ import pytest
 from harness.behaviour import await_boxes, set_switches
 from harness.wait import Timeout, wait_for_value, wait_until
 from harness.portal import PORTAL_FALLBACK_STDERR
-from harness.wlr import BINDING_STDERR
+from harness.wlr import BINDING_STDERR, FOOT_DARK
 
 pytestmark = pytest.mark.wlr
 COMPOSITORS = ["sway", "labwc"]
@@ -198,3 +201,96 @@ def test_a_direction_switched_off_unmaps_its_strips(make_wlr_desktop, quellin, k
     wait_for_value(desktop.pointer, (500, 766), 5, "up-down still wraps")
     set_switches(desktop, program, False, False)
     assert push(desktop, (500, 1), (0, -1)) == (500, 0), "both off: the top strip is gone"
+
+
+# The window: a layer-shell surface on the top layer, which the compositor
+# centres on the primary output and keeps above normal windows, with its
+# title in a strip of its own, closed by its button or Escape, and the
+# keyboard only once it is clicked (a user typing elsewhere keeps it).
+def dark_pixels(desktop, rect):
+    """How many of rect's layout pixels are dark (text) in the last capture."""
+    data = desktop._image(None, rect.x, rect.y, rect.width, rect.height)
+    return sum(1 for i in range(0, len(data), 4) if data[i] + data[i + 1] + data[i + 2] < 3 * 128)
+
+
+def focus_by_click(desktop, whole):
+    """A click on the title strip, away from the close button: what gives
+    the window the keyboard."""
+    desktop.click(whole.x + 40, whole.y + 8)
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+@pytest.mark.parametrize("scale", [1, 2])
+def test_window_centred_on_the_primary_with_its_title(make_wlr_desktop, quellin, kind, scale):
+    desktop = make_wlr_desktop(kind)
+    if scale != 1:
+        desktop.compositor.randr("--output", "HEADLESS-1", "--scale", str(scale))
+        wait_until(lambda: desktop.read_outputs() == [Rect(0, 0, 1024 // scale, 768 // scale)], 10, "the scale")
+    program = quellin(desktop)
+    whole = desktop.window_rect(program)
+    p = desktop.primary
+    assert (whole.width, whole.height) == (169, 66 + 16), whole
+    assert abs(whole.x - (p.x + (p.width - whole.width) // 2)) <= 1, f"centred across {p}: {whole}"
+    assert abs(whole.y - (p.y + (p.height - whole.height) // 2)) <= 1, f"centred down {p}: {whole}"
+    # The title's letters at the strip's start, the close button's cross at
+    # its end, and nothing dark between them.
+    assert dark_pixels(desktop, Rect(whole.x + 4, whole.y, 70, 16)) >= 40, "the title in the strip"
+    assert dark_pixels(desktop, Rect(whole.right - 15, whole.y, 16, 16)) >= 8, "the close button"
+    assert dark_pixels(desktop, Rect(whole.x + 100, whole.y, 40, 16)) == 0, "the strip's middle is bare"
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_window_kept_above_a_later_window(make_wlr_desktop, quellin, procs, kind):
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop)
+    before = desktop.window_rect(program)
+    cx, cy = desktop.primary.centre()
+    desktop.open_other_window(procs)
+    assert desktop.window_rect(program) == before, "the window still shows, above foot's"
+    program.terminate()
+    wait_until(lambda: desktop.pixel(cx, cy) == FOOT_DARK, 10, "foot's window where the window was")
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_keyboard_once_clicked(make_wlr_desktop, quellin, procs, kind):
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop)
+    # A window opened later has the keyboard: its Space leaves the box
+    # alone (the Ctrl+F2 after it, through the compositor, shows it was
+    # handled; a Space that reached the box never shows as this).
+    other = desktop.open_other_window(procs)
+    desktop.key("space", "ctrl+F2")
+    await_boxes(desktop, program, (False, True), "a Space typed in another window switches nothing")
+    focus_by_click(desktop, desktop.window_rect(program))
+    desktop.key("space")
+    await_boxes(desktop, program, (True, True), "once clicked, Space switches the first box, which has the focus")
+    if kind == "sway":
+        # sway 1.10 takes the keyboard back from an on-demand layer surface
+        # at its next commit while a tiled window is there (seen: only the
+        # first key after the click arrives; sway's pull request 9197, after
+        # 1.10): without the other window, clicked again.
+        other.stop()
+        focus_by_click(desktop, desktop.window_rect(program))
+    desktop.key("Tab", "space")
+    await_boxes(desktop, program, (True, False), "Tab goes to the second, Space switches it")
+    desktop.key("Escape")
+    assert program.wait_exit() == 0, "Escape closes it"
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_close_button_ends_it(make_wlr_desktop, quellin, kind):
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop)
+    desktop.close_window(program)
+    assert program.wait_exit() == 0
+
+
+@pytest.mark.parametrize("kind", COMPOSITORS)
+def test_works_without_an_x_display(make_wlr_desktop, quellin, kind):
+    """The window is a Wayland one: no XWayland needed, and no line about it."""
+    desktop = make_wlr_desktop(kind)
+    program = quellin(desktop, env={"DISPLAY": None})
+    set_switches(desktop, program, True, False)
+    desktop.move(1, 300)
+    desktop.nudge(-1, 0)
+    wait_for_value(desktop.pointer, (1022, 300), 5, "it wraps")

@@ -1,11 +1,16 @@
 // The harness's hands and eyes on a wlroots compositor (harness/wlr.py): a
-// virtual pointer that moves like a device, and a surface on the background
-// layer of every output that sees where the pointer is while nothing lies
-// above it. Commands on stdin, one a line, each answered with one line
-// once the compositor has handled it (a round trip):
+// virtual pointer that moves like a device, one virtual keyboard with one
+// keymap for the desktop's life (a keyboard made and dropped per key, as a
+// process per key makes, loses keys in the focused client), and a surface
+// on the background layer of every output that sees where the pointer is
+// while nothing lies above it. Commands on stdin, one a line, each answered
+// with one line once the compositor has handled it (a round trip):
 //   move X Y      absolute motion to that layout pixel's centre
 //   nudge DX DY   relative motion, as a mouse
 //   button 1|0    the left button pressed or released
+//   key MODS LOCKS CODE   the modifiers (the keymap's mask) held and the
+//                 locks on, then the evdev key CODE pressed and released,
+//                 then only the locks; CODE 0: no key
 //   where         "X Y" where the background last saw the pointer, "none"
 //                 while it is not on the background
 //   outputs       "x y w h,…" the outputs' logical rectangles, as listed
@@ -26,8 +31,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #define namespace namespace_
@@ -54,6 +61,8 @@ zwlr_layer_shell_v1* layerShell;
 zwlr_virtual_pointer_manager_v1* manager;
 zwlr_virtual_pointer_v1* device;
 zxdg_output_manager_v1* xdgManager;
+zwp_virtual_keyboard_manager_v1* keyboardManager;
+zwp_virtual_keyboard_v1* keyboard;
 std::vector<std::unique_ptr<Output>> outputs;
 Output* over = nullptr;
 double px = 0, py = 0;
@@ -155,6 +164,9 @@ void Global(void*, wl_registry* r, uint32_t name, const char* iface, uint32_t ve
     } else if (is(zwlr_virtual_pointer_manager_v1_interface)) {
         manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    } else if (is(zwp_virtual_keyboard_manager_v1_interface)) {
+        keyboardManager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
     } else if (is(zxdg_output_manager_v1_interface)) {
         xdgManager =
             static_cast<zxdg_output_manager_v1*>(wl_registry_bind(r, name, &zxdg_output_manager_v1_interface, 2));
@@ -197,6 +209,21 @@ void Box(int& x, int& y, int& w, int& h) {
     x = l, y = t, w = r - l, h = b - t;
 }
 
+// A US keyboard, as the compositor's xkbcommon compiles it from its rules'
+// files; the modifiers' masks are the core ones (Shift 1, Lock 2, Control
+// 4, Mod1 8, Mod2 16).
+constexpr char KEYMAP[] =
+    "xkb_keymap { xkb_keycodes { include \"evdev+aliases(qwerty)\" }; xkb_types { include \"complete\" };\n"
+    "  xkb_compat { include \"complete\" }; xkb_symbols { include \"pc+us+inet(evdev)\" }; };\n";
+
+bool GiveKeymap() {
+    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, KEYMAP, sizeof KEYMAP) != static_cast<ssize_t>(sizeof KEYMAP)) return false;
+    zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, sizeof KEYMAP);
+    close(fd);
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -207,11 +234,16 @@ int main() {
     }
     wl_registry_add_listener(wl_display_get_registry(display), &REGISTRY, nullptr);
     wl_display_roundtrip(display);
-    if (!manager || !layerShell || !seat || !xdgManager) {
+    if (!manager || !layerShell || !seat || !xdgManager || !keyboardManager) {
         std::puts("lacking protocols");
         return 1;
     }
     device = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
+    keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboardManager, seat);
+    if (!GiveKeymap()) {
+        std::puts("no keymap");
+        return 1;
+    }
     for (int i = 0; i < 200; ++i) {
         wl_display_roundtrip(display);
         bool all = pointer != nullptr;
@@ -272,6 +304,24 @@ int main() {
         } else if (std::sscanf(line, "nudge %lf %lf", &a, &b) == 2) {
             zwlr_virtual_pointer_v1_motion(device, Now(), wl_fixed_from_double(a), wl_fixed_from_double(b));
             zwlr_virtual_pointer_v1_frame(device);
+        } else if (unsigned mods = 0, locks = 0, code = 0;
+                   std::sscanf(line, "key %u %u %u", &mods, &locks, &code) == 3) {
+            // The virtual keyboard's keys change no modifier of the seat's:
+            // they are told.
+            // The modifiers' own keys too, as a keyboard sends them.
+            constexpr std::pair<unsigned, unsigned> MODIFIER_KEYS[] = {
+                {1, KEY_LEFTSHIFT}, {4, KEY_LEFTCTRL}, {8, KEY_LEFTALT}, {64, KEY_LEFTMETA}};
+            for (auto [mask, key] : MODIFIER_KEYS)
+                if (mods & mask) zwp_virtual_keyboard_v1_key(keyboard, Now(), key, WL_KEYBOARD_KEY_STATE_PRESSED);
+            zwp_virtual_keyboard_v1_modifiers(keyboard, mods, 0, locks, 0);
+            if (code) {
+                zwp_virtual_keyboard_v1_key(keyboard, Now(), code, WL_KEYBOARD_KEY_STATE_PRESSED);
+                wl_display_roundtrip(display);
+                zwp_virtual_keyboard_v1_key(keyboard, Now(), code, WL_KEYBOARD_KEY_STATE_RELEASED);
+            }
+            for (auto [mask, key] : MODIFIER_KEYS)
+                if (mods & mask) zwp_virtual_keyboard_v1_key(keyboard, Now(), key, WL_KEYBOARD_KEY_STATE_RELEASED);
+            zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, locks, 0);
         } else if (std::sscanf(line, "button %lf", &a) == 1) {
             zwlr_virtual_pointer_v1_button(device, Now(), BTN_LEFT,
                                            a ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);

@@ -1,17 +1,19 @@
 """Headless wlroots compositors (sway, labwc) with XWayland on a private
 session bus and a private XDG_RUNTIME_DIR as desktops. The hands: the
-harness's own client wlr_probe (a virtual pointer; every command answered
-after a round trip to the compositor) and wtype's virtual keyboard, whose
-Ctrl+F1/F2 go through the compositor's bindings to `quellin --toggle`. The
-eyes: the pointer as the probe's background surfaces see it, the windows
-and boxes by X queries on XWayland, as on KWin."""
+harness's own client wlr_probe (a virtual pointer and one virtual keyboard
+for the desktop's life; every command answered after a round trip to the
+compositor), whose Ctrl+F1/F2 go through the compositor's bindings to
+`quellin --toggle`. The eyes: the pointer as the probe's background surfaces
+see it, and the program's window (a layer-shell surface, no X window) and
+its boxes in the outputs' pixels as grim reads them."""
 import json
 import os
 import subprocess
+from collections import deque
 import tempfile
 import time
 
-from .desktop import Rect
+from .desktop import CLIENT_SIZE, Rect, WindowInfo
 from .kde import SessionBus
 from .wait import wait_until
 from .x11 import XWaylandDesktop, open_display
@@ -40,6 +42,27 @@ LABWC_RC = """<?xml version="1.0"?>
 """
 LABWC_BINDING = ('    <keybind key="C-F{n}"><action name="Execute" command="{program} --toggle {direction}"/>'
                  "</keybind>")
+
+
+# The probe keyboard's keys (evdev codes) and modifiers (core masks).
+KEY_CODES = {"Escape": 1, "Tab": 15, "Return": 28, "space": 57, "Caps_Lock": 58, "Num_Lock": 69, "F11": 87,
+             "F12": 88, **{f"F{n}": 58 + n for n in range(1, 11)}}
+MODIFIERS = {"shift": 1, "ctrl": 4, "alt": 8, "super": 64}
+LOCKS = {"Caps_Lock": 2, "Num_Lock": 16}
+# The strip above the boxes where the window shows its title, in logical
+# pixels (linux/main_window.cpp's ShowTitleInside).
+TITLE_STRIP = 16
+
+
+# foot's colours for the other program's window: dark all over, so that
+# the eyes tell it from Quellin's light window (no text, no cursor).
+FOOT_COLOURS = ["-o", "colors.background=202020", "-o", "colors.foreground=202020", "-o",
+                "cursor.color=202020 202020"]
+FOOT_DARK = (0x20, 0x20, 0x20)
+
+
+def _light(r, g, b):
+    return r + g + b > 3 * 160
 
 
 def _read(path):
@@ -154,11 +177,12 @@ class Probe:
 
 
 class WlrDesktop(XWaylandDesktop):
-    """The Linux edition's world on sway or labwc: its window on XWayland,
-    the hands through the probe and wtype."""
+    """The Linux edition's world on sway or labwc: its window a layer-shell
+    surface seen in grim's pixels, the hands through the probe; XWayland
+    for other programs' windows."""
 
     unsupported = {
-        "key repeat": "wtype's keyboard has no auto-repeat to set from outside",
+        "key repeat": "the harness's virtual keyboard has no auto-repeat to set from outside",
         "second copy": "a second copy in one session ends at start (the bus name is the first's)",
         "poll": "nothing polls under a wlroots compositor, also while the pointer moves: the strips report pushes",
         "hotkey held elsewhere": "no client holds a key here: the compositor's bindings run the toggle",
@@ -180,6 +204,7 @@ class WlrDesktop(XWaylandDesktop):
         self.wm = None
         self.monitors = []
         self.probe = Probe(procs, build, self.compositor.client_env())
+        self.locks = 0
         self.read_outputs()
         self.conn = wait_until(self._open_x, 30, "XWayland")
         self.root = self.conn.screen().root
@@ -271,39 +296,21 @@ class WlrDesktop(XWaylandDesktop):
         self.probe.ask(f"button {1 if press else 0}")
 
     def click(self, x, y):
-        # A motion onto a window just mapped may not give it the pointer at
-        # once (seen on sway when the window is a new copy's, more often on
-        # two busy cores): each step is moved again until XWayland has the
-        # pointer there, for two seconds at most (a point on no X window
-        # never shows). XWayland keeps the last point it had, often the same
-        # box of the last copy's window, so the first step goes where it is
-        # not.
-        deadline = time.monotonic() + 2
-        reply = self.root.query_pointer()
-        first = (x + 1, y) if (reply.root_x, reply.root_y) == (x - 1, y) else (x - 1, y)
-        for point in (first, (x, y)):
-            while True:
-                self.move(*point)
-                reply = self.root.query_pointer()
-                if (reply.root_x, reply.root_y) == point or time.monotonic() > deadline:
-                    break
+        # A motion onto the point, after one beside it: the surface there
+        # gets the pointer's enter and motion before the button.
+        self.move(x - 1, y)
+        self.move(x, y)
         self.button(True)
         self.button(False)
 
-    def _wtype(self, *args):
-        subprocess.run(["wtype", *args], env=self.compositor.client_env(), check=True, timeout=30,
-                       capture_output=True)
-
     def key(self, *combos):
+        # The locks are the keyboard's state, told with every key.
         for combo in combos:
-            *mods, key = combo.split("+")
-            args = []
-            for m in mods:
-                args += ["-M", m.lower()]
-            args += ["-k", key]
-            for m in reversed(mods):
-                args += ["-m", m.lower()]
-            self._wtype(*args)
+            *mods, name = combo.split("+")
+            mask = sum(MODIFIERS[m.lower()] for m in mods)
+            if name in LOCKS:
+                self.locks ^= LOCKS[name]
+            self.probe.ask(f"key {mask} {self.locks} {KEY_CODES[name]}")
 
     # The eyes.
     def pointer(self):
@@ -314,6 +321,109 @@ class WlrDesktop(XWaylandDesktop):
             return None
         x, y = answer.split()
         return int(x), int(y)
+
+    def capture(self):
+        """The outputs' pixels as grim reads them: (scale, origin, width,
+        height, RGB rows), scale being image pixels per layout pixel."""
+        data = subprocess.run(["grim", "-t", "ppm", "-"], env=self.compositor.client_env(), capture_output=True,
+                              timeout=30, check=True).stdout
+        parts = data.split(maxsplit=4)
+        assert parts[0] == b"P6" and parts[3] == b"255", parts[:4]
+        w, h = int(parts[1]), int(parts[2])
+        left = min(r.x for r in self.outputs)
+        top = min(r.y for r in self.outputs)
+        right = max(r.x + r.width for r in self.outputs)
+        return w / (right - left), (left, top), w, h, parts[4]
+
+    def window_rect(self, program):
+        """The program's whole window (title strip and boxes) in layout
+        pixels: the light face around the primary's centre, where the
+        compositor centres it; None when no window shows there."""
+        if not program.running():
+            return None
+        scale, (left, top), w, h, rgb = self.capture()
+        cx, cy = self.primary.centre()
+        cx, cy = int((cx - left) * scale), int((cy - top) * scale)
+
+        def light(x, y):
+            i = 3 * (y * w + x)
+            return 0 <= x < w and 0 <= y < h and _light(rgb[i], rgb[i + 1], rgb[i + 2])
+
+        start = next(((x, y) for d in range(0, int(20 * scale)) for x, y in ((cx + d, cy), (cx - d, cy), (cx, cy + d),
+                                                                            (cx, cy - d)) if light(x, y)), None)
+        if start is None:
+            return None
+        seen = {start}
+        todo = deque([start])
+        x0 = x1 = start[0]
+        y0 = y1 = start[1]
+        while todo:
+            x, y = todo.popleft()
+            x0, x1, y0, y1 = min(x0, x), max(x1, x), min(y0, y), max(y1, y)
+            for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if n not in seen and light(*n):
+                    seen.add(n)
+                    todo.append(n)
+        self._last = (scale, (left, top), w, rgb)
+        return Rect(round(x0 / scale) + left, round(y0 / scale) + top, round((x1 - x0 + 1) / scale),
+                    round((y1 - y0 + 1) / scale))
+
+    def pixel(self, x, y):
+        """The (r, g, b) at that layout point, in a new capture."""
+        scale, (left, top), w, _, rgb = self.capture()
+        i = 3 * (int((y - top) * scale) * w + int((x - left) * scale))
+        return tuple(rgb[i:i + 3])
+
+    def open_other_window(self, procs):
+        """foot, a normal Wayland window, dark (FOOT_COLOURS) and running no
+        shell; returns once it shows below Quellin's window, across the
+        primary's centre (sway tiles it over the output, labwc centres it).
+        A new toplevel gets the keyboard on both."""
+        other = procs.start("foot", ["foot", *FOOT_COLOURS, "sleep", "600"], env={**os.environ, **self.env()})
+        cx, cy = self.primary.centre()
+        wait_until(lambda: self.pixel(cx, cy + 120) == FOOT_DARK, 20, "foot's window across the centre",
+                   alive=[other])
+        return other
+
+    def windows(self, title=None):
+        # Quellin's window is no X window; another program's may be.
+        return super().windows(title) if title else []
+
+    def place_window(self, program, x, y):
+        """The compositor places a layer surface: it stays centred."""
+
+    def window_of(self, program):
+        """The boxes' part of the window (below its title strip), as the
+        shared tables' box points count; no X window, no focus to read."""
+        whole = self.window_rect(program)
+        if whole is None or whole.width != CLIENT_SIZE[0] or whole.height <= TITLE_STRIP:
+            return None
+        return WindowInfo(program.pid, None, Rect(whole.x, whole.y + TITLE_STRIP, whole.width,
+                                                   whole.height - TITLE_STRIP), True, None)
+
+    def _image(self, info, x, y, w, h):
+        """BGRX at layout pixels, from the last capture."""
+        scale, (left, top), width, rgb = self._last
+        out = bytearray()
+        for j in range(h):
+            for i in range(w):
+                k = 3 * (int((y + j - top) * scale) * width + int((x + i - left) * scale))
+                out += bytes((rgb[k + 2], rgb[k + 1], rgb[k], 0))
+        return bytes(out)
+
+    def close_window(self, program):
+        """The window's own close button, at the title strip's right end."""
+        whole = self.window_rect(program)
+        assert whole is not None, f"no window of pid {program.pid} to close"
+        self.click(whole.right - TITLE_STRIP // 2, whole.y + TITLE_STRIP // 2)
+
+    def screenshot(self, path):
+        try:
+            subprocess.run(["grim", path], env=self.compositor.client_env(), timeout=30, capture_output=True,
+                           check=True)
+            return True
+        except (subprocess.SubprocessError, OSError):
+            return False
 
     def logs(self):
         return [p.stderr_path for p in (self.compositor.process, self.session_bus.process) if p.stderr_path]
