@@ -14,6 +14,7 @@ import subprocess
 import pytest
 
 from harness.behaviour import await_boxes, set_switches
+from harness.desktop import Rect
 from harness.wait import Timeout, wait_for_value, wait_until
 from harness.portal import PORTAL_FALLBACK_STDERR
 from harness.wlr import BINDING_STDERR, FOOT_DARK
@@ -79,8 +80,9 @@ def test_a_layout_changed_while_it_runs_is_followed(make_wlr_desktop, quellin, k
     desktop = make_wlr_desktop(kind)
     program = quellin(desktop)
     set_switches(desktop, program, True, False)
-    assert push(desktop, (1022, 300), (1, 0)) in (None, (1, 300))
-    wait_for_value(desktop.pointer, (1, 300), 5, "the right edge wraps on one output")
+    # The boxes show before the compositor has mapped the strips: on two
+    # busy cores a push right after them reached the edge unwrapped.
+    wait_until(lambda: comes_to(desktop, (1022, 300), (1, 0), (1, 300)), 10, "the right edge wraps on one output")
     desktop.lay_out([(0, 0, 1024, 768), (1024, 0, 800, 600)])
     # Once the program has the new layout the border is crossed; until
     # then its old strip wraps.

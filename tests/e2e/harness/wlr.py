@@ -11,7 +11,6 @@ import os
 import subprocess
 from collections import deque
 import tempfile
-import time
 
 from .desktop import CLIENT_SIZE, Rect, WindowInfo
 from .kde import SessionBus
