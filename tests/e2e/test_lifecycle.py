@@ -5,7 +5,8 @@ import signal
 
 import pytest
 
-from harness.behaviour import await_boxes, lands, set_switches, stays
+from harness.behaviour import SETTLE, await_boxes, lands, set_switches, stays
+from harness.wait import wait_until
 
 
 def hotkeys_work(desktop, program):
@@ -81,6 +82,11 @@ def test_a_hotkey_held_by_another_program(desktop, quellin, procs):
         pytest.skip(desktop.unsupported["hotkey held elsewhere"])
     desktop.take_hotkey(procs, 1)
     program = quellin(desktop, expect_stderr=desktop.held_hotkey_stderr(1))
+    # Said once the desktop has answered the grab, which may come after the
+    # window shows (GNOME's extension on a busy machine); then said once.
+    for pattern in desktop.held_hotkey_stderr(1):
+        wait_until(lambda: program.lines_matching(pattern), SETTLE, f"{pattern!r} on stderr", alive=(program.process,))
+    desktop.sync(program)
     for pattern in desktop.held_hotkey_stderr(1):
         assert len(program.lines_matching(pattern)) == 1, f"{pattern!r} once on stderr: {program.stderr()!r}"
     assert not program.lines_matching("Ctrl\\+F2"), "Ctrl+F2 is not named"
