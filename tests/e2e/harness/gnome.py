@@ -24,7 +24,7 @@ from Xlib.ext import xinput
 from .cost import usage
 from .desktop import HORIZONTAL, TITLE, VERTICAL, Desktop, Rect, WindowInfo
 from .program import Program
-from .procs import group_alive
+from .procs import group_alive, read_text
 from .wait import Timeout, wait_for_value, wait_until, within
 from .x11 import open_display
 
@@ -283,7 +283,7 @@ class GnomeShell:
         def started():
             if not self.shell.running():
                 raise AssertionError(f"GNOME Shell ended at its start: {self.log_text()[-3000:]}")
-            address = _read(os.path.join(g, "session.address")).strip()
+            address = read_text(os.path.join(g, "session.address")).strip()
             found = XWAYLAND_LINE.search(self.log_text())
             return address and found and (address, found.group(1))
 
@@ -292,7 +292,7 @@ class GnomeShell:
         except Timeout as e:
             # What the shell and its session bus got to, in the failure itself.
             raise Timeout(f"{e}; the session's log ends: {self.log_text()[-3000:]}") from None
-        self.shell_pid = int(wait_until(lambda: _read(os.path.join(g, "shell.pid")).strip(), 10, "the shell's pid",
+        self.shell_pid = int(wait_until(lambda: read_text(os.path.join(g, "shell.pid")).strip(), 10, "the shell's pid",
                                         alive=(self.shell,)))
         self.env_vars.update({"DBUS_SESSION_BUS_ADDRESS": address, "DISPLAY": display,
                               "WAYLAND_DISPLAY": "wayland-quellin"})
@@ -327,7 +327,7 @@ class GnomeShell:
                 os.environ["XAUTHORITY"] = saved
 
     def log_text(self):
-        return _read(self.log)
+        return read_text(self.log)
 
     def stop(self):
         """Ends the shell (and its XWayland) and both buses; the home stays."""
@@ -367,14 +367,6 @@ def _ended(shell):
     if not shell.shell.running():
         raise AssertionError(f"GNOME Shell ended: {shell.log_text()[-3000:]}")
     return False
-
-
-def _read(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            return f.read()
-    except OSError:
-        return ""
 
 
 def quiet(pids, still=0.03, timeout=5.0):

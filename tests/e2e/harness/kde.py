@@ -18,8 +18,9 @@ import time
 from gi.repository import Gio, GLib
 
 from .desktop import Rect
+from .procs import read_text
 from .wait import wait_until
-from .x11 import XWaylandDesktop, open_display
+from .x11 import XWaylandDesktop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE_NAME = "io.github.quellin.Probe"
@@ -251,7 +252,7 @@ class KWin:
                               timeout=30).stdout.split()
         self.version = tuple(int(n) for n in said[-1].split(".")[:2])  # "kwin 6.3.6"
         self.process = procs.start("kwin", args + [announce], env=self.env)
-        self.display = wait_until(lambda: _read(display_file) or self._died(), 30, "KWin's X display")
+        self.display = wait_until(lambda: read_text(display_file).strip() or self._died(), 30, "KWin's X display")
 
     def _died(self):
         if not self.process.running():
@@ -260,14 +261,6 @@ class KWin:
 
     def alive(self):
         return self.process.running()
-
-
-def _read(path):
-    try:
-        with open(path) as f:
-            return f.read().strip()
-    except OSError:
-        return ""
 
 
 class KdeDesktop(XWaylandDesktop):
@@ -318,18 +311,11 @@ class KdeDesktop(XWaylandDesktop):
         self._shown = set()  # the pids of the windows KWin has begun to show
         self._serve_probe()
         # The first X client starts XWayland.
-        self.conn = wait_until(self._open_x, 30, "XWayland")
+        self.conn = self.open_xwayland(self.kwin)
         self.root = self.conn.screen().root
         self.eis = self._connect_eis()
         self.load_script(os.path.join(HERE, "kde_probe.js"), "quellin-harness-probe")
         wait_until(lambda: self.pointer() is not None, 10, "the probe script's first report")
-
-    def _open_x(self):
-        self.kwin._died()
-        try:
-            return open_display(self.kwin.display)
-        except Exception:
-            return None
 
     def _call(self, name, path, interface, method, args=None, reply=None, timeout=5000):
         return self.bus.call_sync(name, path, interface, method, args, reply, Gio.DBusCallFlags.NONE, timeout, None)
@@ -565,10 +551,7 @@ class KdeDesktop(XWaylandDesktop):
     def close(self):
         self.eis.close()
         self.monitor.close()
-        try:
-            self.conn.close()
-        except Exception:
-            pass
+        super().close()
 
     # The hands.
     def move(self, x, y):

@@ -55,17 +55,17 @@ class Process:
         return self._poll()
 
     def stderr(self):
-        return _read(self.stderr_path)
+        return read_text(self.stderr_path)
 
     def stdout(self):
-        return _read(self.stdout_path)
+        return read_text(self.stdout_path)
 
     def ended(self, chars=3000):
         """How it ended, for a failure: its exit status (or signal) and the
         end of what it wrote."""
         code = self._poll()
         how = "still runs" if code is None else (f"ended by signal {-code}" if code < 0 else f"exited with status {code}")
-        out = "".join(f"\n--- {os.path.basename(path)}:\n{_read(path)[-chars:]}"
+        out = "".join(f"\n--- {os.path.basename(path)}:\n{read_text(path)[-chars:]}"
                       for path in (self.stdout_path, self.stderr_path) if path)
         return f"{self.name} (pid {self.pid}, {' '.join(self.argv)[:200]}) {how}; the end of its output:{out or ' none kept'}"
 
@@ -118,11 +118,13 @@ def _as_a_session_starts_it():
         signal.signal(sig, signal.SIG_DFL)
 
 
-def _read(path):
-    if not path or not os.path.exists(path):
+def read_text(path):
+    """A file's text; "" while it is not there (or not readable)."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except (OSError, TypeError):
         return ""
-    with open(path, encoding="utf-8", errors="replace") as f:
-        return f.read()
 
 
 def _kill_group(pgid, sig):

@@ -14,8 +14,9 @@ import tempfile
 
 from .desktop import CLIENT_SIZE, Rect, WindowInfo
 from .kde import SessionBus
+from .procs import read_text
 from .wait import wait_until
-from .x11 import XWaylandDesktop, open_display
+from .x11 import XWaylandDesktop
 
 # What the compositors' bindings run: the program's toggle of that direction.
 TOGGLES = {1: "left-right", 2: "up-down"}
@@ -64,14 +65,6 @@ def _light(r, g, b):
     return r + g + b > 3 * 160
 
 
-def _read(path):
-    try:
-        with open(path) as f:
-            return f.read().strip()
-    except OSError:
-        return ""
-
-
 class Compositor:
     """sway or labwc, headless, one output of variant's size ("1024x768")."""
 
@@ -108,7 +101,7 @@ class Compositor:
                 f.write(LABWC_RC.format(bindings="\n".join(lines) if bindings else ""))
             args = ["labwc", "-s", announce]
         self.process = procs.start(kind, args, env=self.env)
-        said = wait_until(lambda: _read(announced) or self._died(), 30, f"{kind}'s displays")
+        said = wait_until(lambda: read_text(announced) or self._died(), 30, f"{kind}'s displays")
         self.display, self.socket = said.split()
         if kind == "labwc":
             self.randr("--output", "HEADLESS-1", "--custom-mode", f"{self.size[0]}x{self.size[1]}")
@@ -205,7 +198,7 @@ class WlrDesktop(XWaylandDesktop):
         self.probe = Probe(procs, build, self.compositor.client_env())
         self.locks = 0
         self.read_outputs()
-        self.conn = wait_until(self._open_x, 30, "XWayland")
+        self.conn = self.open_xwayland(self.compositor)
         self.root = self.conn.screen().root
 
     def read_outputs(self):
@@ -262,13 +255,6 @@ class WlrDesktop(XWaylandDesktop):
         # program's to wait for.
         super().sync()
 
-    def _open_x(self):
-        self.compositor._died()
-        try:
-            return open_display(self.compositor.display)
-        except Exception:
-            return None
-
     def env(self):
         current = "sway" if self.kind == "sway" else "labwc:wlroots"
         return {"DISPLAY": self.compositor.display, "WAYLAND_DISPLAY": self.compositor.socket,
@@ -279,10 +265,7 @@ class WlrDesktop(XWaylandDesktop):
 
     def close(self):
         self.probe.close()
-        try:
-            self.conn.close()
-        except Exception:
-            pass
+        super().close()
 
     # The hands.
     def move(self, x, y):

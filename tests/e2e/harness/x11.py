@@ -446,6 +446,18 @@ class XWaylandDesktop(X11Desktop):
     no picture of the screen (a window's pixels are its own), and the
     compositor gives a new window the focus itself."""
 
+    def open_xwayland(self, compositor):
+        """The connection to the compositor's XWayland, once it answers (the
+        first X client starts it); fails at once if the compositor ended."""
+        def opened():
+            compositor._died()
+            try:
+                return open_display(compositor.display)
+            except Exception:
+                return None
+
+        return wait_until(opened, 30, "XWayland")
+
     def _image(self, info, x, y, w, h):
         g = info.geometry
         return info.id.get_image(x - g.x, y - g.y, w, h, X.ZPixmap, 0xFFFFFFFF).data
