@@ -270,8 +270,12 @@ def test_keyboard_once_clicked(make_wlr_desktop, quellin, procs, kind):
         # sway 1.10 takes the keyboard back from an on-demand layer surface
         # at its next commit while a tiled window is there (seen: only the
         # first key after the click arrives; sway's pull request 9197, after
-        # 1.10): without the other window, clicked again.
+        # 1.10): without the other window, clicked again, once sway shows
+        # it gone (a click before then lost the keyboard to sway's focus
+        # change under load).
         other.stop()
+        cx, cy = desktop.primary.centre()
+        wait_until(lambda: desktop.pixel(cx, cy + 120) != FOOT_DARK, 10, "foot's window gone")
         focus_by_click(desktop, desktop.window_rect(program))
     desktop.key("Tab", "space")
     await_boxes(desktop, program, (True, False), "Tab goes to the second, Space switches it")
