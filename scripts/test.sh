@@ -94,10 +94,11 @@ cmake --preset linux >/dev/null
 cmake --build --preset linux -j2
 
 # The end-to-end suites mostly wait (for a compositor, a bus, a pointer to
-# land), so three run side by side: this machine's, and one in each Debian
-# root, each with its displays, /tmp and kept logs of its own. The two
-# beside the Debian 13 one show their lines once all have ended; a failure
-# of any fails the step.
+# land), so four run side by side: this machine's, the unstable root's, and
+# the Debian 13 root's in two halves (its X11 tests, and the rest), each
+# with its displays, /tmp and kept logs of its own. The runs beside the
+# last half show their lines once all have ended; a failure of any fails
+# the step.
 step "end-to-end, side by side: in the pytest harness the Linux edition on X11 (one screen, several"
 echo "   monitors, device motion, old servers, desktops as they are, a session's end, what a user is"
 echo "   told) and in a headless GNOME Shell 43 on Wayland (the extension alone and with the program);"
@@ -120,9 +121,16 @@ beside "the Debian unstable root's run" sid-e2e sid_run
 # harness run there with its X servers, its GNOME Shell 48, its KWins and
 # its sway and labwc.
 trixie=$(quellin_debian_root trixie e2e-trixie $(quellin_debian_packages trixie build kde-build wlr-build x11 gnome kde wlr))
-quellin_debian_build_and_run "$trixie" build/trixie-e2e "" \
-    env PYTHONDONTWRITEBYTECODE=1 QUELLIN_E2E_KEPT=build/trixie-e2e/kept \
-    /usr/bin/python3 -m pytest tests/e2e -m "x11 or gnome or kde or wlr" --linux-build build/trixie-e2e
+# Built once; then both halves run on that build.
+quellin_debian_build_and_run "$trixie" build/trixie-e2e "" true
+trixie_run() {
+    local marks=$1 kept=$2
+    QUELLIN_DEBIAN_TMP=private QUELLIN_DEBIAN_NET=private quellin_debian_run "$trixie" \
+        env PYTHONDONTWRITEBYTECODE=1 QUELLIN_E2E_KEPT="$kept" \
+        /usr/bin/python3 -m pytest tests/e2e -m "$marks" --linux-build build/trixie-e2e </dev/null
+}
+beside "the Debian 13 root's X11 run" trixie-x11-e2e trixie_run x11 build/trixie-e2e/kept-x11
+trixie_run "gnome or kde or wlr" build/trixie-e2e/kept
 await_beside
 
 step "Linux edition soak"
