@@ -5,7 +5,7 @@ import signal
 
 import pytest
 
-from harness.behaviour import SETTLE, await_boxes, lands, set_switches, stays
+from harness.behaviour import await_boxes, lands, set_switches, stays
 from harness.wait import wait_until
 
 
@@ -82,10 +82,11 @@ def test_a_hotkey_held_by_another_program(desktop, quellin, procs):
         pytest.skip(desktop.unsupported["hotkey held elsewhere"])
     desktop.take_hotkey(procs, 1)
     program = quellin(desktop, expect_stderr=desktop.held_hotkey_stderr(1))
-    # Said once the desktop has answered the grab, which may come after the
-    # window shows (GNOME's extension on a busy machine); then said once.
+    # Said once the desktop has answered the grab, which may come well after
+    # the window shows (on GNOME, two cores busy with four runs: not yet 5 s
+    # after it, once): as long as a window may take to show; then said once.
     for pattern in desktop.held_hotkey_stderr(1):
-        wait_until(lambda: program.lines_matching(pattern), SETTLE, f"{pattern!r} on stderr", alive=(program.process,))
+        wait_until(lambda: program.lines_matching(pattern), 20, f"{pattern!r} on stderr", alive=(program.process,))
     desktop.sync(program)
     for pattern in desktop.held_hotkey_stderr(1):
         assert len(program.lines_matching(pattern)) == 1, f"{pattern!r} once on stderr: {program.stderr()!r}"
