@@ -136,7 +136,7 @@ void PortalShortcuts::BindShortcuts() {
     QList<Shortcut> shortcuts;
     for (const Hotkey& hotkey : WRAP_HOTKEYS) {
         const bool horizontal = hotkey.direction == Direction::Horizontal;
-        // The shortcuts specification's trigger syntax.
+        // Triggers in the portal's own syntax (modifiers and key joined by "+").
         shortcuts.append({wlr::DirectionName(hotkey.direction),
                           {{"description", horizontal ? "Left–right wrapping" : "Up–down wrapping"},
                            {"preferred_trigger", QString("CTRL+F%1").arg(hotkey.functionKey)}}});
